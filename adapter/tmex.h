@@ -1,0 +1,36 @@
+#pragma once
+// The 1-Wire adapter library: the seven operations the program uses, in the
+// shape of the classic TMEX interface. Sessions are kept in a table and each
+// is served by the backend registered for its port type (see port_session.h).
+// Results are documented in results.h.
+
+#include <cstdint>
+
+// Opens a session on port `portNum` of adapter type `portType`.
+// Returns the session handle (>= 0) or a negative start result.
+std::int32_t TMExtendedStartSession(std::int32_t portNum, std::int16_t portType, void* reserved);
+
+// Brings the adapter up for 1-Wire traffic. 1 = set up.
+std::int16_t TMSetup(std::int32_t session);
+
+// 1 = the session is still open and its adapter answers.
+std::int16_t TMValidSession(std::int32_t session);
+
+// Takes the ROM code in `romWords` (word i = ROM byte i, family code first)
+// as the one to address, keeping it in `stateBuffer`. 1 = taken.
+std::int16_t TMRom(std::int32_t session, void* stateBuffer, std::uint16_t* romWords);
+
+// Reset with presence, then Match ROM with the code kept in `stateBuffer`.
+// 1 = the device is addressed and the bytes sent next reach it.
+std::int16_t TMAccess(std::int32_t session, void* stateBuffer);
+
+// Sends one byte in data mode. Negative = failure, else the byte read back.
+std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte);
+
+// Ends the session and frees its port. 1 = ended.
+std::int16_t TMEndSession(std::int32_t session);
+
+namespace kv517::adapter {
+// Size of the state buffer the caller hands to TMRom and TMAccess.
+inline constexpr int kStateBufferSize = 15364;
+}  // namespace kv517::adapter
