@@ -1,0 +1,111 @@
+// The logging loop: time stamp, history ring and the report file.
+
+#include "app/kv517u1.h"
+#include "app/memo_lines.h"
+#include "app/report/history.h"
+#include "app/report/report_file.h"
+#include "app/report/time_stamp.h"
+#include "app/toolkit.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <optional>
+#include <utility>
+
+namespace kv517::app {
+
+namespace {
+
+std::string timeStampNow()
+{
+    const QDateTime now = Toolkit::now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const report::ClockReading reading{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    const QLocale locale = Toolkit::locale();
+    const report::TimeStyle style = report::TimeStyleFromFormat(
+        locale.timeFormat(QLocale::LongFormat).toStdString(), locale.amText().toStdString(),
+        locale.pmText().toStdString());
+    return report::TimeStamp(
+        report::ShortDateText(reading, locale.dateFormat(QLocale::ShortFormat).toStdString()),
+        report::LongTimeText(reading, style));
+}
+
+std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> encoded;
+    encoded.reserve(lines.size());
+    for (const std::string& line : lines)
+        encoded.push_back(QString::fromStdString(line).toLocal8Bit().toStdString());
+    return encoded;
+}
+
+}  // namespace
+
+void TKV517f1::Timer1Timer(QObject*)
+{
+    // No pass while start-up runs, inside another pass, or once the
+    // program is ending; the timer keeps its schedule all the same.
+    if (!startupEnded_ || passRunning_ || Toolkit::endRequested())
+        return;
+    Panel1->hide();
+    FetchTtureNWriteHTML();
+}
+
+void TKV517f1::buDoItClick(QObject*)
+{
+    if (passRunning_)
+        return;
+    Panel1->hide();
+    FetchTtureNWriteHTML();
+}
+
+void TKV517f1::FetchTtureNWriteHTML()
+{
+    passRunning_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{passRunning_};
+
+    const std::string stamp = timeStampNow();
+    std::vector<std::string> lines = memoLines(Memo1);
+    report::ApplyPass(lines, RingIndex, stamp, std::nullopt);
+    updateMemoLines(Memo1, lines);
+
+    if (OneWireEnabled) {
+        // Refuse a text too short for the ring before the sensors are read.
+        std::vector<std::string> probe = lines;
+        report::ApplyPass(probe, RingIndex, stamp, std::make_pair(std::string(), std::string()));
+        FetchNDisplayTture(0);
+        FetchNDisplayTture(1);
+        // The user may have edited the text while the read-outs waited.
+        lines = memoLines(Memo1);
+        report::ApplyPass(lines, RingIndex, stamp,
+                          std::make_pair(laTture0->text().toStdString(), laTture1->text().toStdString()));
+        updateMemoLines(Memo1, lines);
+    }
+
+    // Without a report path (a first start writes the settings file and
+    // reads none) there is nothing to save, and nothing worth a box.
+    if (OutputPath.empty())
+        return;
+    report::SaveReport(toLocalEncoding(lines), OutputPath);
+    RingIndex = report::NextRingIndex(RingIndex);
+}
+
+void TKV517f1::buOnOffClick(QObject*)
+{
+    if (buOnOff->text() == QStringLiteral("Start Loop")) {
+        Timer1.setEnabled(true);
+        buOnOff->setText(QStringLiteral("Stop Loop"));
+    } else {
+        buOnOff->setText(QStringLiteral("Start Loop"));
+        Timer1.setEnabled(false);
+    }
+}
+
+}  // namespace kv517::app

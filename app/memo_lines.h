@@ -1,0 +1,20 @@
+#pragma once
+// The line list of a plain-text control, as the report code addresses it.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace kv517::app {
+
+std::vector<std::string> memoLines(const QPlainTextEdit* memo);
+// Replaces line `line` in place, keeping the other lines and the user's
+// cursor as they are. A line that does not exist is left alone.
+void replaceMemoLine(QPlainTextEdit* memo, int line, const QString& text);
+// Writes back the lines that differ from what the control holds.
+void updateMemoLines(QPlainTextEdit* memo, const std::vector<std::string>& lines);
+
+}  // namespace kv517::app
