@@ -1,0 +1,86 @@
+#include "app/report/history.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kv517::report {
+
+std::vector<std::string> ReportTemplate() {
+    return {
+        "<html>",
+        "<head>",
+        "</head>",
+        "<body>",
+        "Hello Gentle Reader. File updated at....<br>",
+        "{{First reading is AFTER first timeout}}",
+        "<br><br>",
+        "Recent temperatures....",
+        "<br><br>",
+        "t0<br>",
+        "t1<br>",
+        "t2<br>",
+        "t3<br>",
+        "t4<br>",
+        "t5<br>",
+        "t6<br>",
+        "t7<br>",
+        "t8<br>",
+        "<br>End of report",
+        "<br><br>",
+        "crt",
+        "</body>",
+        "</html>",
+    };
+}
+
+std::string TimeStampLine(std::string_view stamp) {
+    std::string line = "- - - - ";
+    line += stamp;
+    return line;
+}
+
+std::string HistoryLine(std::string_view label0, std::string_view label1, std::string_view stamp) {
+    std::string line;
+    line += label0;
+    line += "  ";
+    line += label1;
+    line += "  --at--  ";
+    line += stamp;
+    line += "<br>";
+    return line;
+}
+
+RingWrite RingLines(std::uint8_t ringIndex) {
+    const int slot = ringIndex;
+    if (slot + 1 < kSlots) return {kFirstSlotLine + slot, kFirstSlotLine + slot + 1, "^^^ Newest<br>"};
+    return {kFirstSlotLine + slot, kFirstSlotLine, "(Newest at bottom)<br>"};
+}
+
+std::uint8_t NextRingIndex(std::uint8_t ringIndex) {
+    return ringIndex + 1 < kSlots ? static_cast<std::uint8_t>(ringIndex + 1) : 0;
+}
+
+void ApplyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::string_view stamp,
+               const std::optional<std::pair<std::string, std::string>>& labels) {
+    if (ringIndex >= kSlots) {
+        throw std::runtime_error("History position " + std::to_string(ringIndex) +
+                                 " is out of range");
+    }
+    const RingWrite ring = RingLines(ringIndex);
+    int highest = kTimeStampLine;
+    if (labels) highest = std::max({highest, ring.historyLine, ring.markerLine});
+    const auto needed = static_cast<std::size_t>(highest) + 1;
+    if (lines.size() < needed) {
+        throw std::runtime_error("The report text has " + std::to_string(lines.size()) +
+                                 " lines; a logging pass needs " + std::to_string(needed));
+    }
+
+    lines[kTimeStampLine] = TimeStampLine(stamp);
+    if (labels) {
+        lines[static_cast<std::size_t>(ring.historyLine)] =
+            HistoryLine(labels->first, labels->second, stamp);
+        lines[static_cast<std::size_t>(ring.markerLine)] = ring.marker;
+    }
+}
+
+}  // namespace kv517::report
