@@ -1,0 +1,90 @@
+#include "adapter/bus/demo_population.h"
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace kv517::bus {
+namespace {
+
+std::uint64_t fnv1a(const RomCode& rom) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint8_t byte : rom) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+double monotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+DemoPopulation::DemoPopulation() : clock_(monotonicSeconds) {}
+
+double DemoPopulation::roomTemperature(const RomCode& rom, double seconds) {
+    const std::uint64_t hash = fnv1a(rom);
+    const double base = 15.0 + static_cast<double>(hash % 1001) / 100.0;
+    const double period = 300.0 + static_cast<double>((hash >> 16) % 301);  // 5 to 10 minutes
+    const double phase = static_cast<double>((hash >> 32) % 360) * std::numbers::pi / 180.0;
+    return base + 0.3 * std::sin(2.0 * std::numbers::pi * seconds / period + phase);
+}
+
+std::shared_ptr<Ds18x20> DemoPopulation::sensor(const RomCode& rom) const {
+    const auto it = sensors_.find(rom);
+    return it == sensors_.end() ? nullptr : it->second;
+}
+
+bool DemoPopulation::reset() {
+    state_ = State::RomCommand;
+    selected_.reset();
+    index_ = 0;
+    return true;
+}
+
+std::uint8_t DemoPopulation::touchByte(std::uint8_t out) {
+    switch (state_) {
+        case State::Idle:
+            return 0xFF;
+        case State::RomCommand:
+            state_ = out == rom_command::kMatchRom ? State::MatchRom : State::Idle;
+            index_ = 0;
+            return 0xFF;
+        case State::MatchRom:
+            match_[index_++] = out;
+            if (index_ == match_.size()) {
+                selected_ = select(match_);
+                state_ = selected_ ? State::Selected : State::Idle;
+            }
+            return 0xFF;
+        case State::Selected:
+            return selected_->touchByte(out);
+    }
+    return 0xFF;
+}
+
+std::shared_ptr<Ds18x20> DemoPopulation::select(const RomCode& rom) {
+    std::shared_ptr<Ds18x20> device = sensor(rom);
+    if (!device) {
+        if (rom[0] == kFamilyDs18b20) {
+            device = std::make_shared<Ds18b20>(rom);
+        } else if (rom[0] == kFamilyDs18s20) {
+            device = std::make_shared<Ds18s20>(rom);
+        } else {
+            return nullptr;
+        }
+        sensors_.emplace(rom, device);
+    }
+    device->setConverts(converts_);
+    device->setCelsius(roomTemperature(rom, clock_()));
+    // Walk the sensor through its own selection so its state machine agrees.
+    device->reset();
+    device->touchByte(rom_command::kMatchRom);
+    for (std::uint8_t byte : rom) device->touchByte(byte);
+    return device;
+}
+
+}  // namespace kv517::bus

@@ -1,0 +1,43 @@
+#include "adapter/bus/rom_device.h"
+
+namespace kv517::bus {
+
+bool RomDevice::reset() {
+    state_ = State::RomCommand;
+    index_ = 0;
+    functionReset();
+    return true;
+}
+
+std::uint8_t RomDevice::touchByte(std::uint8_t out) {
+    switch (state_) {
+        case State::Idle:
+            return 0xFF;
+        case State::RomCommand:
+            index_ = 0;
+            switch (out) {
+                case rom_command::kMatchRom: state_ = State::MatchRom; break;
+                case rom_command::kReadRom: state_ = State::ReadRom; break;
+                case rom_command::kSkipRom: state_ = State::Function; break;
+                default: state_ = State::Idle; break;
+            }
+            return 0xFF;
+        case State::MatchRom:
+            if (out != rom_[index_]) {
+                state_ = State::Idle;
+            } else if (++index_ == rom_.size()) {
+                state_ = State::Function;
+            }
+            return 0xFF;
+        case State::ReadRom: {
+            const std::uint8_t byte = rom_[index_];
+            if (++index_ == rom_.size()) state_ = State::Function;
+            return byte;
+        }
+        case State::Function:
+            return functionByte(out);
+    }
+    return 0xFF;
+}
+
+}  // namespace kv517::bus

@@ -1,0 +1,54 @@
+#pragma once
+// A 1-Wire slave with a ROM code. It answers the ROM-command layer that
+// follows every reset and hands the bytes after a successful selection to
+// its function layer (the subclass).
+//
+// Supported ROM commands: Match ROM 0x55 (selects only on an exact match),
+// Skip ROM 0xCC and Read ROM 0x33. Search ROM 0xF0, Alarm Search 0xEC and
+// anything else need bit-level triplets that a byte-level model cannot
+// give, so the device goes idle: it drives nothing (reads 0xFF) until the
+// next reset.
+
+#include <array>
+#include <cstdint>
+
+#include "adapter/bus/bus.h"
+
+namespace kv517::bus {
+
+using RomCode = std::array<std::uint8_t, 8>;  // bus order, family code first
+
+namespace rom_command {
+inline constexpr std::uint8_t kReadRom = 0x33;
+inline constexpr std::uint8_t kMatchRom = 0x55;
+inline constexpr std::uint8_t kSkipRom = 0xCC;
+inline constexpr std::uint8_t kSearchRom = 0xF0;
+}  // namespace rom_command
+
+class RomDevice : public Device {
+public:
+    explicit RomDevice(const RomCode& rom) : rom_(rom) {}
+    const RomCode& rom() const { return rom_; }
+
+    bool reset() final;
+    std::uint8_t touchByte(std::uint8_t out) final;
+
+    // True between a selection and the next reset.
+    bool selected() const { return state_ == State::Function; }
+
+protected:
+    // Called at every reset so the function layer forgets its command.
+    virtual void functionReset() = 0;
+    // A byte of the function layer: the first one after the selection is
+    // the function command. Returns what the device drives (0xFF = nothing).
+    virtual std::uint8_t functionByte(std::uint8_t out) = 0;
+
+private:
+    enum class State { Idle, RomCommand, MatchRom, ReadRom, Function };
+
+    RomCode rom_;
+    State state_ = State::Idle;  // silent until the first reset
+    std::size_t index_ = 0;      // byte position within Match ROM / Read ROM
+};
+
+}  // namespace kv517::bus

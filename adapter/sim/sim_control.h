@@ -1,0 +1,72 @@
+#pragma once
+// Control of the simulated bus (port type 99) for tests and demos.
+//
+// Ports:
+//   0      demo bus: every ROM code of family 0x10 or 0x28 answers as a
+//          sensor at a slowly drifting room temperature
+//   1      no adapter: the session does not start (kNoSuchPort)
+//   2      adapter that does not answer its setup: TMSetup gives kNoAdapter
+//   3      empty bus: TMAccess finds no presence pulse (kNoPresence)
+//   4      shorted bus: TMAccess gives kBusShorted
+//   5      demo bus whose sensors never finish a conversion: they keep the
+//          power-on reading of 85 degC
+//   6      demo bus whose adapter is unplugged right after the first data
+//          byte: everything but TMEndSession then gives kPortLost
+//   7      demo bus whose session end fails (kPortLost), the reading is good
+//   8      demo bus whose adapter never answers a data byte (kTimeout)
+//   10-99  test buses, empty until a test attaches devices
+//   other  no such port (kNoSuchPort)
+//
+// Sessions refuse TMAccess and TMTouchByte with kNotSetUp until TMSetup has
+// succeeded, as a real adapter needs its setup first. TMAccess is a reset
+// with presence, then Match ROM and the eight ROM bytes; like a real adapter
+// it cannot see whether any device matched.
+
+#include <cstdint>
+
+#include "adapter/bus/bus.h"
+#include "adapter/bus/demo_population.h"
+
+namespace kv517::sim {
+
+inline constexpr std::int16_t kType = 99;
+
+inline constexpr std::int32_t kDemoPort = 0;
+inline constexpr std::int32_t kNoAdapterPort = 1;
+inline constexpr std::int32_t kSetupFailsPort = 2;
+inline constexpr std::int32_t kEmptyBusPort = 3;
+inline constexpr std::int32_t kShortedBusPort = 4;
+inline constexpr std::int32_t kNoConversionPort = 5;
+inline constexpr std::int32_t kAdapterLostPort = 6;
+inline constexpr std::int32_t kEndFailsPort = 7;
+inline constexpr std::int32_t kTimeoutPort = 8;
+inline constexpr std::int32_t kFirstTestPort = 10;
+inline constexpr std::int32_t kLastTestPort = 99;
+
+enum class Op { StartSession, Setup, Valid, Rom, Access, TouchByte, EndSession };
+enum class Repeat { Once, FromThenOn };
+
+// The bus of `port`, made on first use and kept for the run.
+bus::Bus& bus(std::int32_t port);
+
+// The sensor population of a demo port (0, 5 to 8); null on other ports.
+bus::DemoPopulation* demoPopulation(std::int32_t port);
+
+// The `nthCall`-th call of `op` (counted since reset(), from 1) returns
+// `result` instead of doing its work, and with FromThenOn so does every later
+// call. StartSession takes a negative start result. A later injection for the
+// same call wins.
+void failCall(Op op, std::int32_t result, int nthCall = 1, Repeat repeat = Repeat::Once);
+
+// The `nthCall`-th call of TMRom raises a std::runtime_error in place of a
+// result; the library lets it through to the caller.
+void throwInRom(int nthCall = 1, Repeat repeat = Repeat::Once);
+
+// Calls of `op` that reached the simulated bus since reset().
+int callCount(Op op);
+
+// Clears faults and counters, drops open sessions of the simulated bus
+// without ending them, and puts every bus back into its first state.
+void reset();
+
+}  // namespace kv517::sim

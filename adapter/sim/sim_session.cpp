@@ -1,0 +1,97 @@
+// Sessions of the simulated bus: the scenario of each port number (see
+// sim_control.h), the injected faults, and the bus model behind them.
+
+#include <cstdint>
+
+#include "adapter/bus/rom_device.h"
+#include "adapter/results.h"
+#include "adapter/sim/sim_calls.h"
+#include "adapter/sim/sim_port.h"
+
+namespace kv517::sim {
+namespace {
+
+namespace result = kv517::adapter::result;
+using kv517::adapter::OpenResult;
+using kv517::adapter::RomCode;
+
+bool portExists(std::int32_t port) {
+    return (port >= kDemoPort && port <= kTimeoutPort && port != kNoAdapterPort) ||
+           (port >= kFirstTestPort && port <= kLastTestPort);
+}
+
+class SimSession final : public kv517::adapter::PortSession {
+public:
+    SimSession(std::int32_t port, bus::Bus& bus) : port_(port), bus_(bus) {}
+
+    std::int16_t setup() override {
+        if (auto injected = enterCall(Op::Setup)) return narrow(*injected);
+        if (port_ == kSetupFailsPort) return result::kNoAdapter;
+        setUp_ = true;
+        return result::kOk;
+    }
+
+    std::int16_t valid() override {
+        if (auto injected = enterCall(Op::Valid)) return narrow(*injected);
+        return lost_ ? result::kPortLost : result::kOk;
+    }
+
+    std::int16_t rom(const RomCode&) override {
+        if (auto injected = enterCall(Op::Rom)) return narrow(*injected);
+        return result::kOk;
+    }
+
+    std::int16_t access(const RomCode& rom) override {
+        if (auto injected = enterCall(Op::Access)) return narrow(*injected);
+        if (const std::int16_t refused = refuseTraffic()) return refused;
+        switch (bus_.reset()) {
+            case bus::ResetResult::NoPresence: return result::kNoPresence;
+            case bus::ResetResult::Short: return result::kBusShorted;
+            case bus::ResetResult::Presence: break;
+        }
+        bus_.touchByte(bus::rom_command::kMatchRom);
+        for (std::uint8_t byte : rom) bus_.touchByte(byte);
+        return result::kOk;
+    }
+
+    std::int16_t touchByte(std::uint8_t byte) override {
+        if (auto injected = enterCall(Op::TouchByte)) return narrow(*injected);
+        if (const std::int16_t refused = refuseTraffic()) return refused;
+        if (port_ == kTimeoutPort) return result::kTimeout;
+        const std::uint8_t back = bus_.touchByte(byte);
+        if (port_ == kAdapterLostPort) lost_ = true;
+        return back;
+    }
+
+    std::int16_t end() override {
+        if (auto injected = enterCall(Op::EndSession)) return narrow(*injected);
+        return port_ == kEndFailsPort ? result::kPortLost : result::kOk;
+    }
+
+private:
+    static std::int16_t narrow(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+    // 0 when data traffic may go out, else the result refusing it.
+    std::int16_t refuseTraffic() const {
+        if (lost_) return result::kPortLost;
+        if (!setUp_) return result::kNotSetUp;
+        return 0;
+    }
+
+    std::int32_t port_;
+    bus::Bus& bus_;
+    bool setUp_ = false;
+    bool lost_ = false;
+};
+
+OpenResult open(std::int32_t port) {
+    if (auto injected = enterCall(Op::StartSession)) return {*injected, nullptr};
+    if (!portExists(port)) return {result::kNoSuchPort, nullptr};
+    return {0, std::make_unique<SimSession>(port, bus(port))};
+}
+
+}  // namespace
+
+const kv517::adapter::PortType kPortType{kType, "Simulated bus", &open};
+
+}  // namespace kv517::sim

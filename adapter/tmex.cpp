@@ -1,0 +1,95 @@
+// The seven operations: look the session up, then hand over to its backend.
+// No exception leaves an operation, save one on purpose: a fault raised by
+// a backend's rom() passes through TMRom to the caller, whose guard must
+// cope with it (the simulated bus raises one on demand for that test).
+
+#include "adapter/tmex.h"
+
+#include <cstring>
+#include <exception>
+
+#include "adapter/results.h"
+#include "adapter/session_table.h"
+
+namespace {
+
+namespace result = kv517::adapter::result;
+using kv517::adapter::PortSession;
+using kv517::adapter::RomCode;
+
+// What TMRom leaves in the caller's state buffer for TMAccess.
+struct RomState {
+    static constexpr std::uint32_t kMagic = 0x4B563137;  // "KV17"
+    std::uint32_t magic;
+    RomCode rom;
+};
+static_assert(sizeof(RomState) <= kv517::adapter::kStateBufferSize);
+
+template <typename Op>
+std::int16_t guarded(std::int32_t handle, Op op) {
+    PortSession* session = kv517::adapter::findSession(handle);
+    if (session == nullptr) return result::kInvalidSession;
+    try {
+        return op(*session);
+    } catch (...) {
+        return result::kInternalFault;
+    }
+}
+
+}  // namespace
+
+std::int32_t TMExtendedStartSession(std::int32_t portNum, std::int16_t portType, void*) {
+    try {
+        return kv517::adapter::openSession(portNum, portType);
+    } catch (...) {
+        return result::kPortError;
+    }
+}
+
+std::int16_t TMSetup(std::int32_t session) {
+    return guarded(session, [](PortSession& s) { return s.setup(); });
+}
+
+std::int16_t TMValidSession(std::int32_t session) {
+    return guarded(session, [](PortSession& s) { return s.valid(); });
+}
+
+std::int16_t TMRom(std::int32_t session, void* stateBuffer, std::uint16_t* romWords) {
+    PortSession* port = kv517::adapter::findSession(session);
+    if (port == nullptr) return result::kInvalidSession;
+    if (stateBuffer == nullptr || romWords == nullptr) return result::kBadArgument;
+    RomState state{RomState::kMagic, {}};
+    for (std::size_t i = 0; i < state.rom.size(); ++i) {
+        state.rom[i] = static_cast<std::uint8_t>(romWords[i] & 0xFF);
+    }
+    const std::int16_t taken = port->rom(state.rom);  // may throw, see above
+    if (taken != result::kOk) return taken;
+    std::memcpy(stateBuffer, &state, sizeof state);
+    return result::kOk;
+}
+
+std::int16_t TMAccess(std::int32_t session, void* stateBuffer) {
+    return guarded(session, [stateBuffer](PortSession& s) {
+        if (stateBuffer == nullptr) return result::kBadArgument;
+        RomState state;
+        std::memcpy(&state, stateBuffer, sizeof state);
+        if (state.magic != RomState::kMagic) return result::kBadArgument;
+        return s.access(state.rom);
+    });
+}
+
+std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte) {
+    return guarded(session, [byte](PortSession& s) {
+        return s.touchByte(static_cast<std::uint8_t>(byte & 0xFF));
+    });
+}
+
+std::int16_t TMEndSession(std::int32_t session) {
+    std::unique_ptr<PortSession> port = kv517::adapter::takeSession(session);
+    if (!port) return result::kInvalidSession;
+    try {
+        return port->end();
+    } catch (...) {
+        return result::kInternalFault;
+    }
+}
