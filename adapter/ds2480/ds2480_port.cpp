@@ -1,0 +1,100 @@
+#include "adapter/ds2480/ds2480_port.h"
+
+#include "adapter/results.h"
+#include "adapter/ds2480/serial_transport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace kv517::ds2480 {
+
+namespace {
+
+std::atomic<long long> g_timeoutMs{1000};
+Traffic g_traffic;
+
+const char* causeText(OpenError error)
+{
+    switch (error) {
+    case OpenError::NoSuchDevice: return "no such device (is the adapter plugged in, and is this its name?)";
+    case OpenError::NoPermission: return "permission denied (is your user in the group dialout?)";
+    case OpenError::Busy: return "port busy (another program is using it)";
+    case OpenError::Other:
+    case OpenError::None: break;
+    }
+    return "cannot use it as a serial port";
+}
+
+std::int32_t startResult(OpenError error)
+{
+    namespace r = adapter::result;
+    switch (error) {
+    case OpenError::NoSuchDevice: return r::kNoSuchPort;
+    case OpenError::NoPermission: return r::kNoAccess;
+    case OpenError::Busy: return r::kPortBusy;
+    case OpenError::Other:
+    case OpenError::None: break;
+    }
+    return r::kPortError;
+}
+
+adapter::OpenResult openPort(std::int32_t portNum)
+{
+    adapter::OpenResult result;
+    const std::string device = devicePath(portNum);
+    if (device.empty()) {
+        std::fprintf(stderr, "kv517: port %d: no such device (port numbers start at 0)\n", portNum);
+        result.result = adapter::result::kNoSuchPort;
+        return result;
+    }
+    auto opened = SerialTransport::open(device);
+    if (!opened.transport) {
+        if (opened.error == OpenError::Other)
+            std::fprintf(stderr, "kv517: %s: %s: %s\n", device.c_str(), causeText(opened.error),
+                         std::strerror(opened.sysErrno));
+        else
+            std::fprintf(stderr, "kv517: %s: %s\n", device.c_str(), causeText(opened.error));
+        result.result = startResult(opened.error);
+        return result;
+    }
+    result.session = std::make_unique<Ds2480Session>(std::move(opened.transport), device,
+                                                     operationTimeout(), &g_traffic);
+    return result;
+}
+
+}  // namespace
+
+const kv517::adapter::PortType kPortType{kPortTypeNumber, "DS2480B serial", &openPort};
+
+void setOperationTimeout(std::chrono::milliseconds timeout)
+{
+    g_timeoutMs = timeout.count();
+}
+
+std::chrono::milliseconds operationTimeout()
+{
+    return std::chrono::milliseconds(g_timeoutMs.load());
+}
+
+std::string devicePath(std::int32_t portNum)
+{
+    std::string device = adapter::portDevice(kPortTypeNumber);
+    if (!device.empty())
+        return device;
+    if (portNum < 0)
+        return {};
+    return "/dev/ttyUSB" + std::to_string(portNum);
+}
+
+Traffic traffic()
+{
+    return g_traffic;
+}
+
+void resetTraffic()
+{
+    g_traffic = Traffic{};
+}
+
+}  // namespace kv517::ds2480

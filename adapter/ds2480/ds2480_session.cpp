@@ -1,0 +1,200 @@
+#include "adapter/ds2480/ds2480_session.h"
+
+#include "adapter/results.h"
+#include "adapter/ds2480/protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace kv517::ds2480 {
+
+namespace r = adapter::result;
+namespace p = protocol;
+
+Ds2480Session::Ds2480Session(std::unique_ptr<Transport> transport, std::string device,
+                             std::chrono::milliseconds timeout, Traffic* traffic)
+    : transport_(std::move(transport)), device_(std::move(device)), timeout_(timeout), traffic_(traffic)
+{
+}
+
+std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in,
+                                     Clock::time_point deadline)
+{
+    if (lost_)
+        return r::kPortLost;
+    if (!transport_->isOpen())
+        return r::kInvalidSession;
+    if (desync_) {
+        transport_->flushInput();
+        desync_ = false;
+    }
+    IoStatus status = transport_->write(out, deadline);
+    if (status == IoStatus::Ok && traffic_)
+        traffic_->bytesWritten += out.size();
+    std::size_t got = 0;
+    if (status == IoStatus::Ok && !in.empty()) {
+        if (traffic_)
+            ++traffic_->roundTrips;
+        status = transport_->read(in, deadline, got);
+        if (traffic_)
+            traffic_->bytesRead += got;
+    }
+    switch (status) {
+    case IoStatus::Ok:
+        return r::kOk;
+    case IoStatus::Lost:
+        lost_ = true;
+        return r::kPortLost;
+    case IoStatus::Timeout:
+        break;
+    }
+    desync_ = true;
+    mode_ = Mode::Unknown;
+    return r::kTimeout;
+}
+
+std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answered)
+{
+    using namespace std::chrono_literals;
+    answered = false;
+    if (transport_->sendBreak() == IoStatus::Lost) {
+        lost_ = true;
+        return r::kPortLost;
+    }
+    transport_->flushInput();
+    desync_ = false;
+    mode_ = Mode::Command;
+
+    // The timing byte lets the chip measure our bit time; it sends nothing back.
+    const std::array<std::uint8_t, 1> timing{p::kResetRegular};
+    if (const auto res = exchange(timing, {}, deadline); res != r::kOk)
+        return res;
+    std::this_thread::sleep_for(1ms);
+
+    const auto commands = p::detectCommands();
+    std::array<std::uint8_t, 5> replies{};
+    std::int16_t res = exchange(commands, std::span(replies).first(1), deadline);
+    // A chip that missed the break takes the timing byte for a reset and
+    // answers it: skip that reply.
+    if (res == r::kOk && p::decodeResetReply(replies[0]) != p::ResetReply::NotAReset) {
+        answered = true;
+        res = exchange({}, std::span(replies).first(1), deadline);
+    }
+    if (res == r::kOk) {
+        answered = true;
+        res = exchange({}, std::span(replies).subspan(1), deadline);
+    }
+    if (res != r::kOk)
+        return res;
+    return p::detectRepliesOk(replies) ? r::kOk : r::kNoAdapter;
+}
+
+std::int16_t Ds2480Session::setup()
+{
+    if (lost_)
+        return r::kPortLost;
+    if (!transport_->isOpen())
+        return r::kInvalidSession;
+    const auto perAttempt = timeout_ / kDetectAttempts;
+    bool answered = false;
+    std::int16_t res = r::kNoAdapter;
+    for (int attempt = 0; attempt < kDetectAttempts && res != r::kPortLost; ++attempt) {
+        res = detectOnce(Clock::now() + perAttempt, answered);
+        if (res == r::kOk) {
+            setUp_ = true;
+            return r::kOk;
+        }
+    }
+    if (res == r::kPortLost) {
+        std::fprintf(stderr, "kv517: %s: the port went away during the adapter check\n", device_.c_str());
+        return res;
+    }
+    std::fprintf(stderr, "kv517: %s: no adapter answering (%s)\n", device_.c_str(),
+                 answered ? "its replies are not those of a DS2480B" : "no reply at all");
+    return r::kNoAdapter;
+}
+
+std::int16_t Ds2480Session::valid()
+{
+    std::vector<std::uint8_t> out;
+    if (mode_ != Mode::Command)
+        out.push_back(p::kCommandMode);
+    out.push_back(p::configRead(p::Param::BaudRate));
+    std::array<std::uint8_t, 1> reply{};
+    if (const auto res = exchange(out, reply, deadline()); res != r::kOk)
+        return res;
+    mode_ = Mode::Command;
+    return p::configReadValue(reply[0]) == std::uint8_t{0} ? r::kOk : r::kEchoMismatch;
+}
+
+std::int16_t Ds2480Session::access(const adapter::RomCode& rom)
+{
+    if (!setUp_)
+        return lost_ ? r::kPortLost : r::kNotSetUp;
+    std::vector<std::uint8_t> data{p::kMatchRom};
+    data.insert(data.end(), rom.begin(), rom.end());
+
+    // Reset, data mode and Match ROM go out together: one wait instead of two.
+    std::vector<std::uint8_t> out;
+    if (mode_ != Mode::Command)
+        out.push_back(p::kCommandMode);
+    out.push_back(p::kResetRegular);
+    out.push_back(p::kDataMode);
+    const auto escaped = p::escapeData(data);
+    out.insert(out.end(), escaped.begin(), escaped.end());
+
+    std::vector<std::uint8_t> replies(1 + data.size());
+    if (traffic_)
+        ++traffic_->resets;
+    if (const auto res = exchange(out, replies, deadline()); res != r::kOk)
+        return res;
+    mode_ = Mode::Data;
+    switch (p::decodeResetReply(replies[0])) {
+    case p::ResetReply::Shorted: return r::kBusShorted;
+    case p::ResetReply::NoPresence: return r::kNoPresence;
+    case p::ResetReply::NotAReset: return r::kEchoMismatch;
+    case p::ResetReply::Presence:
+    case p::ResetReply::AlarmingPresence: break;
+    }
+    if (!std::equal(data.begin(), data.end(), replies.begin() + 1))
+        return r::kEchoMismatch;
+    return r::kOk;
+}
+
+std::int16_t Ds2480Session::touchByte(std::uint8_t byte)
+{
+    if (!setUp_)
+        return lost_ ? r::kPortLost : r::kNotSetUp;
+    std::vector<std::uint8_t> out;
+    if (mode_ == Mode::Unknown)
+        out.push_back(p::kCommandMode);
+    if (mode_ != Mode::Data)
+        out.push_back(p::kDataMode);
+    out.push_back(byte);
+    if (byte == p::kCommandMode)
+        out.push_back(byte);
+    std::array<std::uint8_t, 1> reply{};
+    if (const auto res = exchange(out, reply, deadline()); res != r::kOk)
+        return res;
+    mode_ = Mode::Data;
+    return reply[0];
+}
+
+std::int16_t Ds2480Session::end()
+{
+    if (!transport_->isOpen())
+        return r::kInvalidSession;
+    // Leave the chip in command mode for whoever opens the port next; an
+    // adapter powered by DTR and RTS is reset by the close anyway.
+    if (!lost_ && mode_ != Mode::Command) {
+        const std::array<std::uint8_t, 1> command{p::kCommandMode};
+        (void)transport_->write(command, Clock::now() + timeout_);
+    }
+    transport_->close();
+    return r::kOk;
+}
+
+}  // namespace kv517::ds2480

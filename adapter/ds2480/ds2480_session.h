@@ -1,0 +1,58 @@
+#pragma once
+// One session on a DS2480B adapter: the library's per-session operations
+// turned into the chip's command- and data-mode bytes, every reply checked.
+
+#include "adapter/port_session.h"
+#include "adapter/ds2480/transport.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kv517::ds2480 {
+
+// Serial traffic of the sessions, for measuring. A round trip is one wait
+// for replies to bytes just written.
+struct Traffic {
+    std::uint64_t bytesWritten = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t roundTrips = 0;
+    std::uint64_t resets = 0;  // 1-Wire resets, each of which holds the line
+};
+
+class Ds2480Session final : public adapter::PortSession {
+public:
+    // `timeout` bounds each operation as a whole; `traffic` may be null.
+    Ds2480Session(std::unique_ptr<Transport> transport, std::string device,
+                  std::chrono::milliseconds timeout, Traffic* traffic);
+
+    std::int16_t setup() override;
+    std::int16_t valid() override;
+    std::int16_t access(const adapter::RomCode& rom) override;
+    std::int16_t touchByte(std::uint8_t byte) override;
+    std::int16_t end() override;
+
+    static constexpr int kDetectAttempts = 3;
+
+private:
+    // Unknown after a failed exchange: the chip may have taken only part of it.
+    enum class Mode { Command, Data, Unknown };
+
+    std::int16_t exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in,
+                          Clock::time_point deadline);
+    std::int16_t detectOnce(Clock::time_point deadline, bool& answered);
+    Clock::time_point deadline() const { return Clock::now() + timeout_; }
+
+    std::unique_ptr<Transport> transport_;
+    std::string device_;
+    std::chrono::milliseconds timeout_;
+    Traffic* traffic_;
+    Mode mode_ = Mode::Command;
+    bool setUp_ = false;
+    bool lost_ = false;
+    bool desync_ = false;  // late replies may still arrive: drop them first
+};
+
+}  // namespace kv517::ds2480

@@ -1,0 +1,34 @@
+#pragma once
+// The byte pipe under the DS2480B protocol. The serial port is one
+// implementation; tests put an in-memory one in its place.
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+namespace kv517::ds2480 {
+
+using Clock = std::chrono::steady_clock;
+
+enum class IoStatus {
+    Ok,
+    Timeout,  // the deadline passed first
+    Lost,     // end of file or an I/O error: the port has gone away
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Writes every byte, or fails by the deadline.
+    virtual IoStatus write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) = 0;
+    // Reads exactly out.size() bytes. On failure `got` tells how many arrived.
+    virtual IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline, std::size_t& got) = 0;
+    // Drops whatever has arrived and not been read.
+    virtual void flushInput() = 0;
+    // A break of a few milliseconds: the DS2480B's reset to power-up state.
+    virtual IoStatus sendBreak() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+};
+
+}  // namespace kv517::ds2480
