@@ -1,0 +1,29 @@
+#pragma once
+// The sensors on the emulated bus, and the chip identities a user types into
+// the settings file for them (CRC byte first, family code last).
+
+#include "adapter/bus/ds18x20.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv517::ds2480emu {
+
+struct Sensors {
+    std::shared_ptr<bus::Ds18b20> b20;
+    std::shared_ptr<bus::Ds18s20> s20;
+};
+
+// Fixed ROM codes with valid CRCs, so a settings file can name them for good.
+bus::RomCode defaultB20Rom();
+bus::RomCode defaultS20Rom();
+
+// Puts a DS18B20 and a DS18S20 on the bus, reading 25.0625 and 25.0 degC.
+Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomCode& s20Rom);
+
+std::string chipIdentity(const bus::RomCode& rom);
+std::optional<bus::RomCode> parseChipIdentity(std::string_view text);
+
+}  // namespace kv517::ds2480emu
