@@ -1,0 +1,95 @@
+#include "fake_port.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "adapter/port_session.h"
+#include "adapter/session_table.h"
+#include "onewire/ticks.h"
+
+namespace kv517::onewire::test {
+
+namespace {
+
+class FakeSession : public kv517::adapter::PortSession {
+public:
+    std::int16_t setup() override { return fakePort().answer(Op::Setup, 1); }
+    std::int16_t valid() override { return fakePort().answer(Op::Valid, 1); }
+    std::int16_t rom(const kv517::adapter::RomCode& code) override
+    {
+        FakePort& port = fakePort();
+        port.roms.push_back(code);
+        const std::int16_t result = port.answer(Op::Rom, 1);
+        if (port.romThrows)
+            throw std::runtime_error("fault inside TMRom");
+        return result;
+    }
+    std::int16_t access(const kv517::adapter::RomCode&) override { return fakePort().answer(Op::Access, 1); }
+    std::int16_t touchByte(std::uint8_t byte) override
+    {
+        FakePort& port = fakePort();
+        port.sent.push_back(byte);
+        std::int16_t normal = byte;
+        if (byte == 0xFF) {
+            const auto reads = std::count(port.sent.begin(), port.sent.end(), std::uint8_t{0xFF});
+            normal = reads == 1 ? port.lsb : port.msb;
+        }
+        return port.answer(Op::Touch, normal);
+    }
+    std::int16_t end() override { return fakePort().answer(Op::End, 1); }
+};
+
+kv517::adapter::OpenResult openFake(std::int32_t)
+{
+    kv517::adapter::OpenResult opened;
+    opened.result = fakePort().startResult;
+    if (opened.result >= 0)
+        opened.session = std::make_unique<FakeSession>();
+    return opened;
+}
+
+}  // namespace
+
+int FakePort::count(Op op) const
+{
+    return static_cast<int>(std::count(log.begin(), log.end(), op));
+}
+
+std::int16_t FakePort::answer(Op op, std::int16_t normal)
+{
+    log.push_back(op);
+    const auto scripted = results.find({op, count(op)});
+    return scripted == results.end() ? normal : scripted->second;
+}
+
+FakePort& fakePort()
+{
+    static FakePort port;
+    return port;
+}
+
+FakePort& resetFakePort()
+{
+    static const bool registered = [] {
+        kv517::adapter::registerPortType({kFakePortType, "fake", &openFake});
+        return true;
+    }();
+    (void)registered;
+    // A test that stopped half-way may have left its session open.
+    kv517::adapter::dropSessions(kFakePortType);
+    fakePort() = FakePort{};
+    return fakePort();
+}
+
+void useFastTicks()
+{
+    setTickSource([ticks = std::uint32_t{0}]() mutable {
+        std::vector<Op>& log = fakePort().log;
+        if (log.empty() || log.back() != Op::Wait)
+            log.push_back(Op::Wait);
+        return ticks += 401;
+    });
+}
+
+}  // namespace kv517::onewire::test
