@@ -1,0 +1,198 @@
+#include "app/report/report_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/report/history.h"
+
+namespace kv517::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh folder per test; its listing shows any temporary file left behind.
+class ReportFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kv517-report-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::set<std::string> Listing(const fs::path& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    fs::path dir;
+    const std::vector<std::string> lines = ReportTemplate();
+    const std::string oldPage = "<html>\r\nthe page of the last pass, longer than the new one "
+                                "so that a missing truncation shows\r\n" +
+                                std::string(2000, 'x') + "\r\n</html>\r\n";
+};
+
+TEST_F(ReportFileTest, WritesEveryLineWithCrLf) {
+    const fs::path report = dir / "report.html";
+    SaveReport(lines, report.string());
+    const std::string bytes = ReadBytes(report);
+    EXPECT_EQ(bytes, ReadBytes(fs::path(KV517_TEST_DATA_DIR) / "template.html"));
+    EXPECT_EQ(bytes.substr(0, 8), "<html>\r\n");
+    EXPECT_EQ(bytes.substr(bytes.size() - 9), "</html>\r\n");
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
+}
+
+TEST_F(ReportFileTest, ReplacesALongerPageWhole) {
+    const fs::path report = dir / "report.html";
+    WriteBytes(report, oldPage);
+    SaveReport(lines, report.string(), {.syncToDisk = false, .write = {}});
+    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
+}
+
+TEST_F(ReportFileTest, EmptyTextGivesEmptyFile) {
+    const fs::path report = dir / "report.html";
+    WriteBytes(report, oldPage);
+    SaveReport({}, report.string());
+    EXPECT_EQ(ReadBytes(report), "");
+}
+
+TEST_F(ReportFileTest, NewFileIsReadableByOthers) {
+    const mode_t saved = ::umask(022);
+    SaveReport(lines, (dir / "report.html").string());
+    ::umask(saved);
+    EXPECT_EQ(fs::status(dir / "report.html").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+}
+
+TEST_F(ReportFileTest, ReplacedFileKeepsItsMode) {
+    const fs::path report = dir / "report.html";
+    WriteBytes(report, oldPage);
+    ASSERT_EQ(::chmod(report.c_str(), 0640), 0);
+    SaveReport(lines, report.string());
+    struct stat st {};
+    ASSERT_EQ(::stat(report.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A report linked into a web root: the link stays, its target gets the page.
+TEST_F(ReportFileTest, WritesThroughASymbolicLink) {
+    fs::create_directory(dir / "data");
+    fs::create_directory(dir / "www");
+    WriteBytes(dir / "data" / "report.html", oldPage);
+    fs::create_symlink("../data/report.html", dir / "www" / "index.html");
+    SaveReport(lines, (dir / "www" / "index.html").string());
+    EXPECT_TRUE(fs::is_symlink(dir / "www" / "index.html"));
+    EXPECT_EQ(ReadBytes(dir / "data" / "report.html"), ReportBytes(lines));
+    EXPECT_EQ(Listing(dir / "www"), std::set<std::string>{"index.html"});
+    EXPECT_EQ(Listing(dir / "data"), std::set<std::string>{"report.html"});
+}
+
+TEST_F(ReportFileTest, DanglingLinkCreatesItsTarget) {
+    fs::create_symlink(dir / "target.html", dir / "link.html");
+    SaveReport(lines, (dir / "link.html").string());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.html"));
+    EXPECT_EQ(ReadBytes(dir / "target.html"), ReportBytes(lines));
+}
+
+TEST_F(ReportFileTest, CannotCreate) {
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    fs::create_symlink("loop", dir / "loop");
+    const std::vector<std::string> paths = {
+        "",
+        (dir / "missing" / "report.html").string(),
+        (dir / "folder").string(),
+        (dir / "folder").string() + "/",
+        (dir / "pipe").string(),
+        (dir / "loop").string(),
+        "/proc/kv517-report.html",
+    };
+    const std::set<std::string> before = Listing(dir);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE("path '" + path + "'");
+        EXPECT_THAT([&] { SaveReport(lines, path); },
+                    testing::ThrowsMessage<std::runtime_error>(
+                        testing::StrEq("Cannot create file " + path)));
+        EXPECT_EQ(Listing(dir), before);
+        EXPECT_TRUE(Listing(dir / "folder").empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// Writes at most `limit` bytes in all, then fails like a full disk.
+WriteFunction FullDiskAfter(std::size_t limit) {
+    auto written = std::make_shared<std::size_t>(0);
+    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
+        const std::size_t room = limit - *written;
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, std::min(size, room));
+        if (n > 0) *written += static_cast<std::size_t>(n);
+        return n;
+    };
+}
+
+TEST_F(ReportFileTest, ShortWriteLeavesTheOldPage) {
+    const fs::path report = dir / "report.html";
+    WriteBytes(report, oldPage);
+    const std::size_t total = ReportBytes(lines).size();
+    for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{100}, total - 1}) {
+        SCOPED_TRACE("disk full after " + std::to_string(limit) + " bytes");
+        EXPECT_THAT([&] { SaveReport(lines, report.string(), {true, FullDiskAfter(limit)}); },
+                    testing::ThrowsMessage<std::runtime_error>(
+                        testing::StrEq("Stream write error")));
+        EXPECT_EQ(ReadBytes(report), oldPage);
+        EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
+    }
+}
+
+TEST_F(ReportFileTest, WriteWithoutProgressFailsInsteadOfLooping) {
+    const fs::path report = dir / "report.html";
+    const WriteFunction stuck = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+    EXPECT_THROW(SaveReport(lines, report.string(), {true, stuck}), std::runtime_error);
+    EXPECT_TRUE(Listing(dir).empty());
+}
+
+TEST_F(ReportFileTest, InterruptedAndPartialWritesAreResumed) {
+    const fs::path report = dir / "report.html";
+    int calls = 0;
+    const WriteFunction jerky = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++calls % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::write(fd, data, std::min<std::size_t>(size, 7));
+    };
+    SaveReport(lines, report.string(), {false, jerky});
+    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+}
+
+}  // namespace
+}  // namespace kv517::report
