@@ -1,0 +1,29 @@
+#include "settings/settings_rules.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace kv517::settings {
+namespace {
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool UnitIsFahrenheit(std::string_view value) {
+    return value.size() == 1 && upperAscii(value[0]) == 'F';
+}
+
+bool OneWireEnabledFrom(std::string_view value) {
+    return !value.empty() && upperAscii(value[0]) == 'Y';
+}
+
+std::int32_t TimerIntervalFromFreq(std::int32_t freq) {
+    const std::int64_t interval = std::int64_t{freq} * 10000;
+    if (interval < 0 || interval > std::numeric_limits<std::int32_t>::max()) {
+        throw std::range_error("Range check error");
+    }
+    return static_cast<std::int32_t>(interval);
+}
+
+}  // namespace kv517::settings
