@@ -36,7 +36,7 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
         traffic_->bytesWritten += out.size();
     std::size_t got = 0;
     if (status == IoStatus::Ok && !in.empty()) {
-        if (traffic_)
+        if (traffic_ && !out.empty())
             ++traffic_->roundTrips;
         status = transport_->read(in, deadline, got);
         if (traffic_)

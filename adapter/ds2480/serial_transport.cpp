@@ -91,7 +91,9 @@ SerialTransport::Opened SerialTransport::open(const std::string& path)
     // A pseudo-terminal has no modem lines; the adapter does not mind.
     int lines = TIOCM_DTR | TIOCM_RTS;
     (void)ioctl(fd, TIOCMBIS, &lines);
-    tcflush(fd, TCIOFLUSH);
+    // Only input: flushing output would, on a pseudo-terminal, throw away
+    // bytes the previous user of the port sent just before closing it.
+    tcflush(fd, TCIFLUSH);
     result.transport.reset(new SerialTransport(fd));
     return result;
 }

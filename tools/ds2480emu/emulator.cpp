@@ -95,9 +95,10 @@ void Ds2480Emulator::command(std::uint8_t b, std::vector<std::uint8_t>& replies)
 void Ds2480Emulator::reply(std::uint8_t b, std::vector<std::uint8_t>& replies)
 {
     if (garbage_) {
-        // A small LCG: deterministic noise that never equals the true reply.
+        // A small LCG: deterministic noise. Bit 7 always flips, so a reply never
+        // passes for one of its own kind.
         noise_ = noise_ * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(b ^ (1u | (noise_ >> 16)));
+        b = static_cast<std::uint8_t>(b ^ (0x80u | (noise_ >> 16)));
     }
     replies.push_back(b);
 }

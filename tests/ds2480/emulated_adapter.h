@@ -1,0 +1,60 @@
+#pragma once
+// An emulated DS2480B adapter on a pseudo-terminal, named as the device of
+// port type 5, with a DS18B20 and a DS18S20 on its bus. Time-outs are short
+// and the conversion wait passes at once, so a fault costs a fraction of a
+// second.
+
+#include "adapter/ds2480/ds2480_port.h"
+#include "adapter/session_table.h"
+#include "onewire/ticks.h"
+#include "tools/ds2480emu/pty_server.h"
+#include "tools/ds2480emu/sensors.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace kv517::testing {
+
+class EmulatedAdapter {
+public:
+    static constexpr std::int16_t kType = ds2480::kPortTypeNumber;
+    static constexpr std::chrono::milliseconds kTimeout{150};
+
+    explicit EmulatedAdapter(ds2480emu::PtyServer::Options options = {}) : server(options)
+    {
+        server.withBus([this](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {
+            sensors = ds2480emu::attachSensors(bus, b20Rom, s20Rom);
+        });
+        server.start();
+        adapter::setPortDevice(kType, server.slavePath());
+        ds2480::setOperationTimeout(kTimeout);
+        onewire::setTickSource([this] { return ticks += 100; });
+    }
+
+    ~EmulatedAdapter()
+    {
+        server.stop();
+        adapter::dropSessions(kType);
+        adapter::setPortDevice(kType, "");
+        ds2480::setOperationTimeout(std::chrono::seconds(1));
+        onewire::setTickSource({});
+    }
+
+    void setRaw(bool b20, std::uint8_t msb, std::uint8_t lsb)
+    {
+        server.withBus([&](bus::Bus&, ds2480emu::Ds2480Emulator&) {
+            if (b20)
+                sensors.b20->setRawTemperature(msb, lsb);
+            else
+                sensors.s20->setRawTemperature(msb, lsb);
+        });
+    }
+
+    bus::RomCode b20Rom = ds2480emu::defaultB20Rom();
+    bus::RomCode s20Rom = ds2480emu::defaultS20Rom();
+    ds2480emu::Sensors sensors;
+    ds2480emu::PtyServer server;
+    std::uint32_t ticks = 0;
+};
+
+}  // namespace kv517::testing

@@ -1,0 +1,211 @@
+// Port type 5 end to end: the program's own session and read routines
+// against the emulated adapter on a real pseudo-terminal.
+
+#include "adapter/ds2480/serial_transport.h"
+#include "adapter/results.h"
+#include "emulated_adapter.h"
+#include "onewire/decode.h"
+#include "onewire/read_transaction.h"
+#include "onewire/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace r = kv517::adapter::result;
+using kv517::testing::EmulatedAdapter;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::int32_t kUntouched = 4711;
+
+struct Reading {
+    std::uint8_t sessionCode = 0xEE;
+    std::int32_t handle = 0;
+    std::uint8_t readError = 0xEE;
+    std::int32_t adapterResult = kUntouched;
+    std::uint8_t msb = 0;
+    std::uint8_t lsb = 0;
+};
+
+Reading readSensor(const kv517::bus::RomCode& rom, std::int32_t port = 0)
+{
+    Reading out;
+    kv517::onewire::DMLEstablishSession(port, EmulatedAdapter::kType, out.sessionCode, out.handle);
+    if (out.sessionCode == 0)
+        kv517::onewire::DMLReadTture(out.msb, out.lsb, out.readError, out.adapterResult, out.handle, rom);
+    return out;
+}
+
+}  // namespace
+
+TEST(Ds2480Pty, WorkedReadingsOfBothFamilies)
+{
+    struct Case {
+        bool b20;
+        std::uint8_t msb, lsb;
+        double celsius;
+    };
+    const Case cases[] = {
+        {true, 0x01, 0x91, 25.0625}, {true, 0xFF, 0x5E, -10.125}, {true, 0x07, 0xD0, 125.0},
+        {false, 0x00, 0x32, 25.0},   {false, 0xFF, 0xCE, -25.0},  {false, 0x00, 0xAA, 85.0},
+    };
+    EmulatedAdapter emu;
+    // One adapter for all: every reading opens and ends its own session.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.celsius);
+        emu.setRaw(c.b20, c.msb, c.lsb);
+        const Reading got = readSensor(c.b20 ? emu.b20Rom : emu.s20Rom);
+        ASSERT_EQ(got.sessionCode, 0) << got.handle;
+        ASSERT_EQ(got.readError, 0) << got.adapterResult;
+        EXPECT_EQ(got.adapterResult, kUntouched);
+        EXPECT_EQ(got.msb, c.msb);
+        EXPECT_EQ(got.lsb, c.lsb);
+        const double t = c.b20 ? kv517::onewire::TtureFromFamily28(got.msb, got.lsb)
+                               : kv517::onewire::TtureFromFamily10(got.msb, got.lsb);
+        EXPECT_DOUBLE_EQ(t, c.celsius);
+    }
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
+struct FaultCase {
+    const char* name;
+    bool afterSetup;  // switched on once the session is set up
+    std::function<void(kv517::ds2480emu::PtyServer&)> fault;
+    std::uint8_t sessionCode;
+    std::int32_t handle;  // on a failed session
+    std::uint8_t readError;
+    std::int32_t adapterResult;
+};
+
+class Ds2480PtyFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Ds2480PtyFault, GivesItsResultQuickly)
+{
+    const FaultCase& c = GetParam();
+    EmulatedAdapter emu;
+    if (!c.afterSetup)
+        c.fault(emu.server);
+    const auto start = Clock::now();
+    ::testing::internal::CaptureStderr();
+    Reading got;
+    kv517::onewire::DMLEstablishSession(0, EmulatedAdapter::kType, got.sessionCode, got.handle);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (got.sessionCode == 0) {
+        if (c.afterSetup)
+            c.fault(emu.server);
+        kv517::onewire::DMLReadTture(got.msb, got.lsb, got.readError, got.adapterResult, got.handle, emu.b20Rom);
+    }
+    const auto took = Clock::now() - start;
+
+    EXPECT_EQ(got.sessionCode, c.sessionCode);
+    if (c.sessionCode != 0) {
+        EXPECT_EQ(got.handle, c.handle);
+        EXPECT_NE(err.find("kv517: " + emu.server.slavePath() + ": "), std::string::npos) << err;
+    } else {
+        EXPECT_EQ(got.readError, c.readError);
+        EXPECT_EQ(got.adapterResult, c.adapterResult);
+    }
+    // One operation runs into its time-out at most, setup's retries included.
+    EXPECT_LT(took, 4 * EmulatedAdapter::kTimeout);
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
+// After setup the host has sent 6 bytes; the first selection sends 11 more.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Ds2480PtyFault,
+    ::testing::Values(
+        FaultCase{"NoPresence", false, [](auto& s) { s.setNoPresence(true); }, 0, 0, 4, r::kNoPresence},
+        FaultCase{"BusShorted", false, [](auto& s) { s.setShorted(true); }, 0, 0, 4, r::kBusShorted},
+        FaultCase{"SilentAdapter", false, [](auto& s) { s.goSilentAfter(0); }, 2, r::kNoAdapter, 0, 0},
+        FaultCase{"GarbageReplies", false, [](auto& s) { s.setGarbage(true); }, 2, r::kNoAdapter, 0, 0},
+        FaultCase{"ClosedDuringSetup", false, [](auto& s) { s.closeAfter(3); }, 2, r::kPortLost, 0, 0},
+        FaultCase{"SilentAtFirstSelection", true, [](auto& s) { s.goSilentAfter(0); }, 0, 0, 4, r::kTimeout},
+        FaultCase{"SilentAfterFirstSelection", true, [](auto& s) { s.goSilentAfter(11); }, 0, 0, 14, r::kTimeout},
+        FaultCase{"GarbageMidReading", true, [](auto& s) { s.setGarbage(true); }, 0, 0, 4, r::kEchoMismatch},
+        FaultCase{"ClosedMidReading", true, [](auto& s) { s.closeAfter(11); }, 0, 0, 14, r::kPortLost}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault)
+{
+    EmulatedAdapter emu;
+    kv517::ds2480::setOperationTimeout(std::chrono::seconds(1));
+    emu.server.goSilentAfter(0);
+    const auto start = Clock::now();
+    ::testing::internal::CaptureStderr();
+    const Reading got = readSensor(emu.b20Rom);
+    (void)::testing::internal::GetCapturedStderr();
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(got.sessionCode, 2);
+    EXPECT_EQ(got.handle, r::kNoAdapter);
+    EXPECT_GT(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::milliseconds(1300));
+}
+
+TEST(Ds2480Pty, PortHeldByAnotherProgramIsBusy)
+{
+    EmulatedAdapter emu;
+    auto other = kv517::ds2480::SerialTransport::open(emu.server.slavePath());
+    ASSERT_TRUE(other.transport);
+    ::testing::internal::CaptureStderr();
+    const Reading got = readSensor(emu.b20Rom);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kv517: " + emu.server.slavePath() + ": port busy (another program is using it)\n");
+    EXPECT_EQ(got.sessionCode, 1);
+    EXPECT_EQ(got.handle, r::kPortBusy);
+
+    other.transport.reset();
+    EXPECT_EQ(readSensor(emu.b20Rom).readError, 0);
+}
+
+TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kv517-ds2480-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string plainFile = (dir / "not-a-tty").string();
+    std::ofstream(plainFile) << "x";
+
+    struct Case {
+        std::string device;
+        std::int32_t port;
+        std::int32_t result;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"/dev/kv517-no-such-adapter", 0, r::kNoSuchPort,
+         "kv517: /dev/kv517-no-such-adapter: no such device (is the adapter plugged in, and is this its name?)\n"},
+        {"", 4000, r::kNoSuchPort,
+         "kv517: /dev/ttyUSB4000: no such device (is the adapter plugged in, and is this its name?)\n"},
+        {"", -1, r::kNoSuchPort, "kv517: port -1: no such device (port numbers start at 0)\n"},
+        {plainFile, 0, r::kPortError,
+         "kv517: " + plainFile + ": cannot use it as a serial port: " + std::strerror(ENOTTY) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        kv517::adapter::setPortDevice(EmulatedAdapter::kType, c.device);
+        ::testing::internal::CaptureStderr();
+        const Reading got = readSensor({}, c.port);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(got.sessionCode, 1);
+        EXPECT_EQ(got.handle, c.result);
+    }
+    kv517::adapter::setPortDevice(EmulatedAdapter::kType, "");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Ds2480Pty, OpenErrorsSortIntoTheCausesAUserCanFix)
+{
+    using kv517::ds2480::OpenError;
+    const std::pair<int, OpenError> cases[] = {
+        {ENOENT, OpenError::NoSuchDevice}, {ENODEV, OpenError::NoSuchDevice}, {ENXIO, OpenError::NoSuchDevice},
+        {EACCES, OpenError::NoPermission}, {EPERM, OpenError::NoPermission},  {EBUSY, OpenError::Busy},
+        {EWOULDBLOCK, OpenError::Busy},    {EIO, OpenError::Other},           {ENOTTY, OpenError::Other},
+    };
+    for (const auto& [err, expected] : cases)
+        EXPECT_EQ(kv517::ds2480::classifyOpenErrno(err), expected) << err;
+}
