@@ -28,7 +28,7 @@ void showStdMessage(const std::string& text) { Toolkit::showMessage(QString::fro
 void TKV517f1::FormCreate(QObject*)
 {
     setWindowTitle(QStringLiteral("KV517 25 Aug 06"));
-    IniPath = (Toolkit::programFolder() + QStringLiteral("/kv517ini.txt")).toStdString();
+    IniPath = (Toolkit::programFolder() + QLatin1Char('/') + QString::fromLatin1(settings::kIniFileName)).toStdString();
 
     if (!QFileInfo(QString::fromStdString(IniPath)).isFile())
         settings::WriteDefaultSettings(IniPath);
@@ -42,6 +42,7 @@ void TKV517f1::FormCreate(QObject*)
 
 void TKV517f1::readSettings()
 {
+    using namespace settings;
     IniFile = std::make_unique<settings::IniFile>(IniPath);
     // Released however the reading ends.
     struct Release {
@@ -49,47 +50,47 @@ void TKV517f1::readSettings()
         ~Release() { file.reset(); }
     } release{IniFile};
 
-    WorkText = IniFile->ReadString("adapter", "type", "xx");
-    AdapterType = settings::ConvertNumber(WorkText, ValErrorPos);
+    WorkText = IniFile->ReadString(kSectionAdapter, kKeyType, kTypeDefault);
+    AdapterType = ConvertNumber(WorkText, ValErrorPos);
     if (ValErrorPos != 0) {
-        Toolkit::showMessage(QStringLiteral("The adapter type must be a number"));
+        Toolkit::showMessage(QString::fromLatin1(kAdapterTypeMessage));
         Toolkit::requestEnd();
     }
 
-    WorkText = IniFile->ReadString("adapter", "port", "yy");
-    AdapterPort = settings::ConvertNumber(WorkText, ValErrorPos);
+    WorkText = IniFile->ReadString(kSectionAdapter, kKeyPort, kPortDefault);
+    AdapterPort = ConvertNumber(WorkText, ValErrorPos);
     if (ValErrorPos != 0) {
-        Toolkit::showMessage(QStringLiteral("The adapter port must be a number"));
+        Toolkit::showMessage(QString::fromLatin1(kAdapterPortMessage));
         Toolkit::requestEnd();
     }
 
     std::array<bool, 2> chipValid{};
-    const std::array<const char*, 2> chipKeys{"0", "1"};
-    const std::array<const char*, 2> chipMessages{settings::kFirstChipMessage,
-                                                  settings::kSecondChipMessage};
+    const std::array<const char*, 2> chipKeys{kKeyChip0, kKeyChip1};
+    const std::array<const char*, 2> chipMessages{kFirstChipMessage,
+                                                  kSecondChipMessage};
     for (int i = 0; i < 2; ++i) {
-        WorkText = IniFile->ReadString("chips", chipKeys[i], "xx");
-        chipValid[i] = settings::ChipIdValid(WorkText, showStdMessage);
+        WorkText = IniFile->ReadString(kSectionChips, chipKeys[i], kChipDefault);
+        chipValid[i] = ChipIdValid(WorkText, showStdMessage);
         if (!chipValid[i]) {
             Toolkit::showMessage(QString::fromLatin1(chipMessages[i]));
             Toolkit::requestEnd();
         }
-        ChipId[i] = settings::ChipIdFirst16(WorkText);
+        ChipId[i] = ChipIdFirst16(WorkText);
     }
 
-    const bool fahrenheit = settings::UnitIsFahrenheit(IniFile->ReadString("units", "tture", "f"));
+    const bool fahrenheit = UnitIsFahrenheit(IniFile->ReadString(kSectionUnits, kKeyTture, kTtureDefault));
     (fahrenheit ? rbFahrenheit : rbCelsius)->setChecked(true);
 
-    OutputPath = IniFile->ReadString("output", "pathandname", settings::kDefaultReportPath);
+    OutputPath = IniFile->ReadString(kSectionOutput, kKeyPathAndName, kPathAndNameDefault);
     laOutputFile->setText(QString::fromStdString(OutputPath));
     laOutputFile->adjustSize();
 
-    Timer1.setInterval(settings::TimerIntervalFromFreq(IniFile->ReadInteger("output", "freq", 30)));
+    Timer1.setInterval(TimerIntervalFromFreq(IniFile->ReadInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
 
-    OneWireEnabled = settings::OneWireEnabledFrom(IniFile->ReadString("chips", "1wire enabled", "y"));
+    OneWireEnabled = OneWireEnabledFrom(IniFile->ReadString(kSectionChips, kKeyOneWireEnabled, kOneWireEnabledDefault));
 
     // A serial adapter may be named by its device path rather than its port number.
-    const std::string device = IniFile->ReadString("adapter", "device", "");
+    const std::string device = IniFile->ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
     if (!device.empty())
         adapter::setPortDevice(static_cast<std::int16_t>(AdapterType), device);
 
@@ -97,7 +98,7 @@ void TKV517f1::readSettings()
 
     for (int i = 0; i < 2; ++i)
         if (chipValid[i])
-            settings::ChipIdToRom(ChipId[i], ChipRom[i]);
+            ChipIdToRom(ChipId[i], ChipRom[i]);
 }
 
 }  // namespace kv517::app

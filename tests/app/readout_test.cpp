@@ -1,0 +1,141 @@
+// Reading one sensor into its label, on the simulated bus.
+
+#include "adapter/bus/ds18x20.h"
+#include "support/window_harness.h"
+
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using kv517::sim::Op;
+using kv517::testing::WindowHarness;
+
+namespace {
+
+constexpr int kPort = kv517::sim::kFirstTestPort;
+
+// Two sensors on a test bus, with the identities that writeValidSettings names.
+void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std::uint8_t lsb1)
+{
+    auto b20 = std::make_shared<kv517::bus::Ds18b20>(
+        kv517::bus::RomCode{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E});
+    b20->setRawTemperature(msb0, lsb0);
+    auto s20 = std::make_shared<kv517::bus::Ds18s20>(
+        kv517::bus::RomCode{0x10, 0x2C, 0x3B, 0xFF, 0x00, 0x08, 0x00, 0xA1});
+    s20->setRawTemperature(msb1, lsb1);
+    kv517::sim::bus(kPort).attach(b20);
+    kv517::sim::bus(kPort).attach(s20);
+}
+
+}  // namespace
+
+TEST(Readout, ShowsBothFamiliesInBothUnits)
+{
+    struct Case {
+        const char* unit;
+        std::uint8_t msb0, lsb0, msb1, lsb1;
+        const char* text0;
+        const char* text1;
+    };
+    const Case cases[] = {
+        {"c", 0x00, 0x02, 0xFF, 0xEB, "0.13", "-10.50"},
+        {"f", 0x00, 0x02, 0xFF, 0xEB, "32.22", "13.10"},
+        {"c", 0x01, 0x91, 0x00, 0x32, "25.06", "25.00"},
+        {"f", 0xFE, 0x6F, 0xFF, 0x92, "-13.11", "-67.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
+        WindowHarness h;
+        h.writeValidSettings(kPort, c.unit);
+        h.start();
+        attachSensors(c.msb0, c.lsb0, c.msb1, c.lsb1);
+        WindowHarness::click(h.window->buReadTture0);
+        EXPECT_EQ(h.label(0), c.text0);
+        EXPECT_EQ(h.label(1), "laTture1");  // the other label is left alone
+        WindowHarness::click(h.window->buReadTture1);
+        EXPECT_EQ(h.label(1), c.text1);
+        EXPECT_EQ(h.label(0), c.text0);
+        EXPECT_TRUE(h.boxes.empty());
+    }
+}
+
+TEST(Readout, DemoBusGivesPlausibleTemperatures)
+{
+    WindowHarness h;
+    h.writeValidSettings(kv517::sim::kDemoPort);
+    h.start();
+    WindowHarness::click(h.window->buReadTture0);
+    WindowHarness::click(h.window->buReadTture1);
+    for (int s = 0; s < 2; ++s) {
+        const double value = std::stod(h.label(s));
+        EXPECT_GT(value, 0.0) << h.label(s);
+        EXPECT_LT(value, 40.0) << h.label(s);
+    }
+    EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(Readout, SessionFailureLeavesTheWaitingText)
+{
+    WindowHarness h;
+    h.writeValidSettings(kv517::sim::kNoAdapterPort);
+    auto& w = h.start();
+    WindowHarness::click(w.buReadTture1);
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{"DMLEstablishSession reported an error. Try again. "
+                                                     "It may simply be that MicroLan was busy."});
+    EXPECT_EQ(h.label(1), "One moment...");
+    EXPECT_EQ(w.currentTture(), 0.0);
+}
+
+TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue)
+{
+    struct Case {
+        const char* unit;
+        Op op;
+        int nth;
+        std::int32_t result;
+        const char* box;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"c", Op::TouchByte, 3, -1, "9 , Dallas error: -1", "-999.00"},
+        {"f", Op::TouchByte, 3, -1, "9 , Dallas error: -1", "-1766.20"},
+        {"c", Op::Valid, 1, 0, "14 , Dallas error: 0", "-999.00"},
+        {"c", Op::EndSession, 1, -16, "128 , Dallas error: -16", "-999.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        WindowHarness h;
+        h.writeValidSettings(kPort, c.unit);
+        h.start();
+        attachSensors(0x01, 0x91, 0x00, 0x32);
+        kv517::sim::failCall(c.op, c.result, c.nth);
+        WindowHarness::click(h.window->buReadTture0);
+        EXPECT_EQ(h.boxTexts(),
+                  std::vector<std::string>{std::string("Problem encountered reading DS1820. QMV Error: ") + c.box});
+        EXPECT_EQ(h.label(0), c.text);
+    }
+}
+
+TEST(Readout, UnitChangeShowsFromTheNextReadOn)
+{
+    WindowHarness h;
+    h.writeValidSettings(kPort, "c");
+    auto& w = h.start();
+    attachSensors(0x05, 0x50, 0x00, 0xAA);
+    WindowHarness::click(w.buReadTture0);
+    w.rbFahrenheit->setChecked(true);
+    EXPECT_EQ(h.label(0), "85.00");
+    WindowHarness::click(w.buReadTture0);
+    EXPECT_EQ(h.label(0), "185.00");
+}
+
+TEST(Readout, CommaLocaleShowsADecimalComma)
+{
+    WindowHarness h;
+    kv517::app::Toolkit::setLocale(QLocale(QLocale::German, QLocale::Germany));
+    h.writeValidSettings(kPort, "c");
+    h.start();
+    attachSensors(0x01, 0x78, 0x00, 0x32);
+    WindowHarness::click(h.window->buReadTture0);
+    EXPECT_EQ(h.label(0), "23,50");
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Builds the main window headless in a folder of its own, with its boxes
+// recorded, the clock and locale pinned and the conversion wait passing at
+// once, so tests drive it as a user would.
+
+#include "adapter/sim/sim_control.h"
+#include "app/kv517u1.h"
+#include "app/program.h"
+#include "app/toolkit.h"
+#include "onewire/ticks.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kv517::testing {
+
+class WindowHarness {
+public:
+    WindowHarness()
+    {
+        app::Toolkit::reset();
+        sim::reset();
+        app::Toolkit::setProgramFolder(dir.path());
+        app::Toolkit::setBoxHandler([this](const app::BoxShown& box) {
+            boxes.push_back(box);
+            if (onBox)
+                onBox(box);
+        });
+        app::Toolkit::setClock([this] { return clock; });
+        app::Toolkit::setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        // Each reading of the tick count moves it on by 100 ms.
+        onewire::setTickSource([this] { return ticks += 100; });
+    }
+
+    ~WindowHarness()
+    {
+        window.reset();
+        app::Toolkit::reset();
+        onewire::setTickSource({});
+        sim::reset();
+    }
+
+    std::string folder() const { return dir.path().toStdString(); }
+    std::string settingsPath() const { return folder() + "/kv517ini.txt"; }
+
+    // Writes the settings file from its lines, CR LF ended.
+    void writeSettings(const std::vector<std::string>& lines) const
+    {
+        std::ofstream out(settingsPath(), std::ios::binary);
+        for (const std::string& line : lines)
+            out << line << "\r\n";
+    }
+
+    // A valid file on the simulated bus: port type 99, the given port.
+    void writeValidSettings(int port, const std::string& unit = "c", const std::string& path = "",
+                            const std::string& oneWire = "y") const
+    {
+        writeSettings({"[adapter]", "type=99", "port=" + std::to_string(port), "[chips]",
+                       "0=5E0000071C4A9B28", "1=A1000800FF3B2C10", "1Wire Enabled=" + oneWire,
+                       "[units]", "tture=" + unit, "[output]",
+                       "pathandname=" + (path.empty() ? reportPath() : path), "freq=1"});
+    }
+
+    std::string reportPath() const { return folder() + "/report.htm"; }
+
+    app::TKV517f1& start()
+    {
+        window = std::make_unique<app::TKV517f1>();
+        app::StartMainWindow(*window);
+        return *window;
+    }
+
+    // Clicks a button through the toolkit, as a user's click arrives.
+    static void click(QPushButton* button) { button->click(); }
+
+    std::string label(int sensor) const
+    {
+        return (sensor == 0 ? window->laTture0 : window->laTture1)->text().toStdString();
+    }
+
+    std::string line(int n) const
+    {
+        const QStringList lines = window->Memo1->toPlainText().split(QLatin1Char('\n'));
+        return n < lines.size() ? lines[n].toStdString() : std::string("<no line>");
+    }
+
+    std::vector<std::string> boxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const app::BoxShown& b : boxes)
+            texts.push_back(b.text.toStdString());
+        return texts;
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    QTemporaryDir dir;
+    std::vector<app::BoxShown> boxes;
+    std::function<void(const app::BoxShown&)> onBox;
+    QDateTime clock{QDate(2024, 3, 14), QTime(14, 5, 0)};
+    std::uint32_t ticks = 0xFFFFF000u;
+    std::unique_ptr<app::TKV517f1> window;
+};
+
+}  // namespace kv517::testing
