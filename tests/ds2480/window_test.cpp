@@ -1,0 +1,136 @@
+// The window's read buttons and logging pass on a DS2480B adapter: the
+// emulated one on a pseudo-terminal, named by the `device` setting.
+
+#include "emulated_adapter.h"
+#include "support/window_harness.h"
+
+#include <gtest/gtest.h>
+
+using kv517::testing::EmulatedAdapter;
+using kv517::testing::WindowHarness;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kSessionError =
+    "DMLEstablishSession reported an error. Try again. It may simply be that MicroLan was busy.";
+
+std::string readError(int code, int result)
+{
+    return "Problem encountered reading DS1820. QMV Error: " + std::to_string(code) +
+           " , Dallas error: " + std::to_string(result);
+}
+
+void writeSettings(WindowHarness& h, const EmulatedAdapter& emu, const std::string& device,
+                   const std::string& unit = "c")
+{
+    h.writeSettings({"[adapter]", "type=5", "port=0", "device=" + device, "[chips]",
+                     "0=" + kv517::ds2480emu::chipIdentity(emu.b20Rom),
+                     "1=" + kv517::ds2480emu::chipIdentity(emu.s20Rom), "1Wire Enabled=y", "[units]",
+                     "tture=" + unit, "[output]", "pathandname=" + h.reportPath(), "freq=1"});
+}
+
+}  // namespace
+
+TEST(Ds2480Window, ReadButtonsShowBothFamiliesInBothUnits)
+{
+    struct Case {
+        const char* unit;
+        std::uint8_t msb0, lsb0, msb1, lsb1;
+        const char* text0;
+        const char* text1;
+    };
+    const Case cases[] = {
+        {"c", 0x01, 0x91, 0x00, 0x32, "25.06", "25.00"},
+        {"f", 0x01, 0x91, 0x00, 0x32, "77.11", "77.00"},
+        {"c", 0x00, 0x02, 0xFF, 0xEB, "0.13", "-10.50"},
+        {"f", 0x00, 0x02, 0xFF, 0xEB, "32.22", "13.10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
+        WindowHarness h;
+        EmulatedAdapter emu;
+        emu.setRaw(true, c.msb0, c.lsb0);
+        emu.setRaw(false, c.msb1, c.lsb1);
+        writeSettings(h, emu, emu.server.slavePath(), c.unit);
+        h.start();
+        WindowHarness::click(h.window->buReadTture0);
+        WindowHarness::click(h.window->buReadTture1);
+        EXPECT_EQ(h.label(0), c.text0);
+        EXPECT_EQ(h.label(1), c.text1);
+        EXPECT_TRUE(h.boxTexts().empty()) << h.boxTexts().front();
+    }
+}
+
+TEST(Ds2480Window, LoggingPassReadsBothSensorsIntoTheReport)
+{
+    WindowHarness h;
+    EmulatedAdapter emu;
+    writeSettings(h, emu, emu.server.slavePath());
+    h.start();
+    WindowHarness::click(h.window->buDoIt);
+    const std::string history = "25.06  25.00  --at--  14/03/2024 14:05:00 <br>";
+    EXPECT_EQ(h.line(9), history);
+    EXPECT_NE(WindowHarness::readFile(h.reportPath()).find(history + "\r\n"), std::string::npos);
+    EXPECT_TRUE(h.boxTexts().empty()) << h.boxTexts().front();
+}
+
+struct WindowFault {
+    const char* name;
+    std::function<void(kv517::ds2480emu::PtyServer&)> fault;
+    std::string box;
+    std::string label;  // what the label shows afterwards
+};
+
+class Ds2480WindowFault : public ::testing::TestWithParam<WindowFault> {};
+
+// Setup takes the first 6 bytes of a session and the first selection the
+// next 11, so a count of 17 strikes just after the first selection.
+TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn)
+{
+    const WindowFault& c = GetParam();
+    WindowHarness h;
+    EmulatedAdapter emu;
+    writeSettings(h, emu, emu.server.slavePath());
+    h.start();
+    c.fault(emu.server);
+    const auto start = Clock::now();
+    WindowHarness::click(h.window->buReadTture0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{c.box});
+    EXPECT_EQ(h.label(0), c.label);
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Ds2480WindowFault,
+    ::testing::Values(
+        WindowFault{"NoPresence", [](auto& s) { s.setNoPresence(true); }, readError(4, -12), "-999.00"},
+        WindowFault{"BusShorted", [](auto& s) { s.setShorted(true); }, readError(4, -13), "-999.00"},
+        WindowFault{"SilentAdapter", [](auto& s) { s.goSilentAfter(0); }, kSessionError, "One moment..."},
+        WindowFault{"GarbageReplies", [](auto& s) { s.setGarbage(true); }, kSessionError, "One moment..."},
+        WindowFault{"SilentMidReading", [](auto& s) { s.goSilentAfter(17); }, readError(14, -15), "-999.00"},
+        WindowFault{"ClosedMidReading", [](auto& s) { s.closeAfter(17); }, readError(14, -16), "-999.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage)
+{
+    WindowHarness h;
+    EmulatedAdapter emu;
+    writeSettings(h, emu, "/dev/kv517-unplugged");
+    h.start();
+    ::testing::internal::CaptureStderr();
+    WindowHarness::click(h.window->buReadTture0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kv517: /dev/kv517-unplugged: no such device (is the adapter plugged in, and is this its name?)\n");
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{kSessionError});
+
+    // A logging pass carries on past both failed readings and saves the report.
+    h.boxes.clear();
+    ::testing::internal::CaptureStderr();
+    WindowHarness::click(h.window->buDoIt);
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.boxTexts(), (std::vector<std::string>{kSessionError, kSessionError}));
+    EXPECT_EQ(h.line(9), "One moment...  One moment...  --at--  14/03/2024 14:05:00 <br>");
+    EXPECT_NE(WindowHarness::readFile(h.reportPath()).find(h.line(9)), std::string::npos);
+}
