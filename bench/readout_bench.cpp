@@ -19,26 +19,23 @@ namespace {
 
 using namespace kv517::onewire;
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // One read-out as the window does it; false when anything failed.
-bool readOnce(const RomCode& rom, double& celsius)
-{
+bool readOnce(const RomCode& rom, double& celsius) {
     std::uint8_t sessionCode = 0;
     std::int32_t handle = 0;
     DMLEstablishSession(kv517::sim::kDemoPort, kv517::sim::kType, sessionCode, handle);
-    if (sessionCode != kSessionOk)
-        return false;
+    if (sessionCode != kSessionOk) return false;
     std::uint8_t msb = 0, lsb = 0, readError = 0;
     std::int32_t adapterResult = 0;
     DMLReadTture(msb, lsb, readError, adapterResult, handle, rom);
@@ -48,8 +45,7 @@ bool readOnce(const RomCode& rom, double& celsius)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int readings = argc > 1 ? std::atoi(argv[1]) : 100000;
     const RomCode rom = kv517::bus::makeRom(kFamilyDs18b20, 0x0000517A0B0C);
     double celsius = 0.0;
@@ -66,8 +62,10 @@ int main(int argc, char** argv)
     }
     const double wall = wallSeconds() - wall0;
     const double cpu = cpuSeconds() - cpu0;
-    std::printf("read-out without the wait: %d readings, %.2f us wall and %.2f us CPU per reading (last %.4f degC)\n",
-                readings, wall / readings * 1e6, cpu / readings * 1e6, celsius);
+    std::printf(
+        "read-out without the wait: %d readings, %.2f us wall and %.2f us CPU per reading (last "
+        "%.4f degC)\n",
+        readings, wall / readings * 1e6, cpu / readings * 1e6, celsius);
 
     setTickSource({});
     const double realWall0 = wallSeconds();
@@ -76,7 +74,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the real-wait reading failed\n");
         return 1;
     }
-    std::printf("read-out with the real wait: %.1f ms wall, %.1f ms CPU (the wait busy-reads the tick count)\n",
-                (wallSeconds() - realWall0) * 1e3, (cpuSeconds() - realCpu0) * 1e3);
+    std::printf(
+        "read-out with the real wait: %.1f ms wall, %.1f ms CPU (the wait busy-reads the tick "
+        "count)\n",
+        (wallSeconds() - realWall0) * 1e3, (cpuSeconds() - realCpu0) * 1e3);
     return 0;
 }

@@ -2,12 +2,12 @@
 
 namespace kv517::onewire {
 
-double TtureFromFamily10(std::uint8_t msb, std::uint8_t lsb)
-{
+double TtureFromFamily10(std::uint8_t msb, std::uint8_t lsb) {
     const int hundredths = (lsb & 0x01) ? 50 : 0;
     double result = 0.0;
     if (msb == 0xFF) {
-        const auto magnitude = static_cast<std::uint8_t>(256 - lsb);  // 8-bit two's-complement negation
+        const auto magnitude =
+            static_cast<std::uint8_t>(256 - lsb);  // 8-bit two's-complement negation
         const int whole = magnitude >> 1;
         result = (whole + hundredths * 0.01) * -1.0f;
     } else {
@@ -18,16 +18,14 @@ double TtureFromFamily10(std::uint8_t msb, std::uint8_t lsb)
     return result == 0.0 ? 0.0 : result;
 }
 
-double TtureFromFamily28(std::uint8_t msb, std::uint8_t lsb)
-{
+double TtureFromFamily28(std::uint8_t msb, std::uint8_t lsb) {
     const std::int32_t raw = msb * 256 + lsb;
     const std::int32_t value = (msb & 0xF0) == 0xF0 ? raw - 65536 : raw;
     // Both the conversion and the product are exact in single precision.
     return static_cast<float>(value) * 0.0625f;
 }
 
-float CelsiusToFahrenheit(float x)
-{
+float CelsiusToFahrenheit(float x) {
     const double product = static_cast<double>(x) * 1.8;
     const double sum = product + 32.0f;
     return static_cast<float>(sum);

@@ -16,35 +16,26 @@ constexpr std::int16_t kReadSlot = 0xFF;
 // The steps of one transaction share the handle, the outputs and the latest
 // library result; each step runs only while nothing has failed yet.
 class Transaction {
-public:
+  public:
     Transaction(std::int32_t handle, std::uint8_t& readError, std::int32_t& adapterResult)
-        : handle_(handle), readError_(readError), adapterResult_(adapterResult)
-    {
-    }
+        : handle_(handle), readError_(readError), adapterResult_(adapterResult) {}
 
     bool ok() const { return readError_ == kReadOk; }
 
-    void select(const RomCode& rom)
-    {
-        if (ok())
-            readError_ = DMLSelectChip(handle_, rom, adapterResult_, result_);
+    void select(const RomCode& rom) {
+        if (ok()) readError_ = DMLSelectChip(handle_, rom, adapterResult_, result_);
     }
 
-    void checkSession(std::uint8_t code)
-    {
-        if (!ok())
-            return;
+    void checkSession(std::uint8_t code) {
+        if (!ok()) return;
         result_ = TMValidSession(handle_);
-        if (result_ != kv517::adapter::result::kOk)
-            fail(code);
+        if (result_ != kv517::adapter::result::kOk) fail(code);
     }
 
     // Commands and read slots alike fail only on a negative result; the low
     // eight bits of anything else are the byte the bus gave back.
-    void touch(std::int16_t byte, std::uint8_t code, std::uint8_t* into = nullptr)
-    {
-        if (!ok())
-            return;
+    void touch(std::int16_t byte, std::uint8_t code, std::uint8_t* into = nullptr) {
+        if (!ok()) return;
         result_ = TMTouchByte(handle_, byte);
         if (result_ < 0)
             fail(code);
@@ -52,14 +43,11 @@ public:
             *into = static_cast<std::uint8_t>(result_ & 0xFF);
     }
 
-    void wait()
-    {
-        if (ok())
-            WaitForConversion();
+    void wait() {
+        if (ok()) WaitForConversion();
     }
 
-    void end()
-    {
+    void end() {
         result_ = TMEndSession(handle_);
         if (result_ != kv517::adapter::result::kOk) {
             readError_ = static_cast<std::uint8_t>(readError_ + kEndFailed);
@@ -67,9 +55,8 @@ public:
         }
     }
 
-private:
-    void fail(std::uint8_t code)
-    {
+  private:
+    void fail(std::uint8_t code) {
         readError_ = code;
         adapterResult_ = result_;
     }
@@ -82,9 +69,9 @@ private:
 
 }  // namespace
 
-void DMLReadTture(std::uint8_t& msb, std::uint8_t& lsb, std::uint8_t& readError, std::int32_t& adapterResult,
-                  std::int32_t sessionHandle, std::array<std::uint8_t, 8> rom)
-{
+void DMLReadTture(std::uint8_t& msb, std::uint8_t& lsb, std::uint8_t& readError,
+                  std::int32_t& adapterResult, std::int32_t sessionHandle,
+                  std::array<std::uint8_t, 8> rom) {
     readError = kReadOk;
     msb = 0;
     lsb = 0;
@@ -104,8 +91,7 @@ void DMLReadTture(std::uint8_t& msb, std::uint8_t& lsb, std::uint8_t& readError,
     t.end();
 }
 
-void WaitForConversion()
-{
+void WaitForConversion() {
     static constexpr std::uint32_t kPausesMs[] = {400, 400, 400, 400, 200};
     for (const std::uint32_t length : kPausesMs) {
         const std::uint32_t start = currentTicks();

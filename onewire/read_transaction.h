@@ -25,8 +25,9 @@ inline constexpr std::uint8_t kEndFailed = 128;
 // session. `adapterResult` is written only when something fails; LSB and MSB
 // hold a reading only when readError is 0 or exactly 128. A byte whose read
 // fails stays 0.
-void DMLReadTture(std::uint8_t& msb, std::uint8_t& lsb, std::uint8_t& readError, std::int32_t& adapterResult,
-                  std::int32_t sessionHandle, std::array<std::uint8_t, 8> rom);
+void DMLReadTture(std::uint8_t& msb, std::uint8_t& lsb, std::uint8_t& readError,
+                  std::int32_t& adapterResult, std::int32_t sessionHandle,
+                  std::array<std::uint8_t, 8> rom);
 
 // Waits out a temperature conversion: pauses of 400, 400, 400, 400 and
 // 200 ms, each busy-reading currentTicks() until strictly more than its

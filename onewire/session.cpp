@@ -8,8 +8,7 @@ std::array<std::uint16_t, 8> RomWords{};
 std::array<std::uint8_t, kv517::adapter::kStateBufferSize> StateBuffer{};
 
 void DMLEstablishSession(std::int32_t portNum, std::int32_t portType, std::uint8_t& sessionFailed,
-                         std::int32_t& sessionHandle)
-{
+                         std::int32_t& sessionHandle) {
     sessionFailed = kSessionOk;
     // The library takes the port type as 16 bits; larger settings wrap.
     sessionHandle = TMExtendedStartSession(portNum, static_cast<std::int16_t>(portType), nullptr);
@@ -28,11 +27,9 @@ void DMLEstablishSession(std::int32_t portNum, std::int32_t portType, std::uint8
     }
 }
 
-std::uint8_t DMLSelectChip(std::int32_t sessionHandle, const RomCode& rom, std::int32_t& adapterResult,
-                           std::int32_t& lastResult)
-{
-    for (std::size_t i = 0; i < rom.size(); ++i)
-        RomWords[i] = rom[i];
+std::uint8_t DMLSelectChip(std::int32_t sessionHandle, const RomCode& rom,
+                           std::int32_t& adapterResult, std::int32_t& lastResult) {
+    for (std::size_t i = 0; i < rom.size(); ++i) RomWords[i] = rom[i];
 
     try {
         lastResult = TMRom(sessionHandle, StateBuffer.data(), RomWords.data());

@@ -40,7 +40,7 @@ inline constexpr std::uint8_t kAccessFailed = 4;
 // success it is left as it was. A fault raised inside TMRom counts as a TMRom
 // failure with result kv517::adapter::result::kInternalFault, so the caller
 // always gets a defined result to show.
-std::uint8_t DMLSelectChip(std::int32_t sessionHandle, const RomCode& rom, std::int32_t& adapterResult,
-                           std::int32_t& lastResult);
+std::uint8_t DMLSelectChip(std::int32_t sessionHandle, const RomCode& rom,
+                           std::int32_t& adapterResult, std::int32_t& lastResult);
 
 }  // namespace kv517::onewire

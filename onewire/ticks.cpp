@@ -7,29 +7,23 @@ namespace kv517::onewire {
 
 namespace {
 // One thread uses this; an empty function means the system clock.
-TickSource& tickSource()
-{
+TickSource& tickSource() {
     static TickSource source;
     return source;
 }
 }  // namespace
 
-std::uint32_t systemTicks()
-{
+std::uint32_t systemTicks() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u
-                    + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
+    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                    static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
     return static_cast<std::uint32_t>(ms);  // wraps every 49.7 days, like the original count
 }
 
-void setTickSource(TickSource source)
-{
-    tickSource() = std::move(source);
-}
+void setTickSource(TickSource source) { tickSource() = std::move(source); }
 
-std::uint32_t currentTicks()
-{
+std::uint32_t currentTicks() {
     const TickSource& source = tickSource();
     return source ? source() : systemTicks();
 }

@@ -1,8 +1,8 @@
+#include "onewire/decode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "onewire/decode.h"
 
 namespace kv517::onewire {
 namespace {
@@ -14,17 +14,16 @@ struct Reading {
     float fahrenheit;
 };
 
-void expectReading(double (*decode)(std::uint8_t, std::uint8_t), const Reading& r)
-{
-    SCOPED_TRACE(::testing::Message() << std::hex << "MSB 0x" << int(r.msb) << " LSB 0x" << int(r.lsb));
+void expectReading(double (*decode)(std::uint8_t, std::uint8_t), const Reading& r) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << "MSB 0x" << int(r.msb) << " LSB 0x" << int(r.lsb));
     const double celsius = decode(r.msb, r.lsb);
     EXPECT_EQ(celsius, r.celsius);
     EXPECT_FALSE(std::signbit(celsius) && celsius == 0.0) << "negative zero";
     EXPECT_EQ(CelsiusToFahrenheit(static_cast<float>(celsius)), r.fahrenheit);
 }
 
-TEST(TtureFromFamily28, ExamplesAndExtremes)
-{
+TEST(TtureFromFamily28, ExamplesAndExtremes) {
     const Reading table[] = {
         {0x07, 0xD0, 125.0, 257.0f},
         {0x05, 0x50, 85.0, 185.0f},
@@ -43,12 +42,10 @@ TEST(TtureFromFamily28, ExamplesAndExtremes)
         {0xEF, 0xFF, 3839.9375, 6943.8875f},
         {0x08, 0x00, 128.0, 262.4f},  // not sent by a working sensor, still positive
     };
-    for (const Reading& r : table)
-        expectReading(&TtureFromFamily28, r);
+    for (const Reading& r : table) expectReading(&TtureFromFamily28, r);
 }
 
-TEST(TtureFromFamily10, ExamplesAndExtremes)
-{
+TEST(TtureFromFamily10, ExamplesAndExtremes) {
     const Reading table[] = {
         {0x00, 0xFA, 125.0, 257.0f},
         {0x00, 0xAA, 85.0, 185.0f},
@@ -65,12 +62,10 @@ TEST(TtureFromFamily10, ExamplesAndExtremes)
         {0xFF, 0x01, -127.5, -197.5f},
         {0x00, 0xFF, 127.5, 261.5f},
     };
-    for (const Reading& r : table)
-        expectReading(&TtureFromFamily10, r);
+    for (const Reading& r : table) expectReading(&TtureFromFamily10, r);
 }
 
-TEST(CelsiusToFahrenheit, FailureValue)
-{
+TEST(CelsiusToFahrenheit, FailureValue) {
     EXPECT_EQ(CelsiusToFahrenheit(-999.0f), -1766.19995117f);
 }
 

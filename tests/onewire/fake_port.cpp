@@ -13,21 +13,20 @@ namespace kv517::onewire::test {
 namespace {
 
 class FakeSession : public kv517::adapter::PortSession {
-public:
+  public:
     std::int16_t setup() override { return fakePort().answer(Op::Setup, 1); }
     std::int16_t valid() override { return fakePort().answer(Op::Valid, 1); }
-    std::int16_t rom(const kv517::adapter::RomCode& code) override
-    {
+    std::int16_t rom(const kv517::adapter::RomCode& code) override {
         FakePort& port = fakePort();
         port.roms.push_back(code);
         const std::int16_t result = port.answer(Op::Rom, 1);
-        if (port.romThrows)
-            throw std::runtime_error("fault inside TMRom");
+        if (port.romThrows) throw std::runtime_error("fault inside TMRom");
         return result;
     }
-    std::int16_t access(const kv517::adapter::RomCode&) override { return fakePort().answer(Op::Access, 1); }
-    std::int16_t touchByte(std::uint8_t byte) override
-    {
+    std::int16_t access(const kv517::adapter::RomCode&) override {
+        return fakePort().answer(Op::Access, 1);
+    }
+    std::int16_t touchByte(std::uint8_t byte) override {
         FakePort& port = fakePort();
         port.sent.push_back(byte);
         std::int16_t normal = byte;
@@ -40,37 +39,31 @@ public:
     std::int16_t end() override { return fakePort().answer(Op::End, 1); }
 };
 
-kv517::adapter::OpenResult openFake(std::int32_t)
-{
+kv517::adapter::OpenResult openFake(std::int32_t) {
     kv517::adapter::OpenResult opened;
     opened.result = fakePort().startResult;
-    if (opened.result >= 0)
-        opened.session = std::make_unique<FakeSession>();
+    if (opened.result >= 0) opened.session = std::make_unique<FakeSession>();
     return opened;
 }
 
 }  // namespace
 
-int FakePort::count(Op op) const
-{
+int FakePort::count(Op op) const {
     return static_cast<int>(std::count(log.begin(), log.end(), op));
 }
 
-std::int16_t FakePort::answer(Op op, std::int16_t normal)
-{
+std::int16_t FakePort::answer(Op op, std::int16_t normal) {
     log.push_back(op);
     const auto scripted = results.find({op, count(op)});
     return scripted == results.end() ? normal : scripted->second;
 }
 
-FakePort& fakePort()
-{
+FakePort& fakePort() {
     static FakePort port;
     return port;
 }
 
-FakePort& resetFakePort()
-{
+FakePort& resetFakePort() {
     static const bool registered = [] {
         kv517::adapter::registerPortType({kFakePortType, "fake", &openFake});
         return true;
@@ -82,12 +75,10 @@ FakePort& resetFakePort()
     return fakePort();
 }
 
-void useFastTicks()
-{
+void useFastTicks() {
     setTickSource([ticks = std::uint32_t{0}]() mutable {
         std::vector<Op>& log = fakePort().log;
-        if (log.empty() || log.back() != Op::Wait)
-            log.push_back(Op::Wait);
+        if (log.empty() || log.back() != Op::Wait) log.push_back(Op::Wait);
         return ticks += 401;
     });
 }

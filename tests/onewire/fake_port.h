@@ -19,7 +19,7 @@ inline constexpr std::int16_t kFakePortType = 120;
 
 struct FakePort {
     // Script.
-    std::int32_t startResult = 0;  // 0 opens a session, negative refuses
+    std::int32_t startResult = 0;                        // 0 opens a session, negative refuses
     std::map<std::pair<Op, int>, std::int16_t> results;  // (operation, 1-based call) -> result
     bool romThrows = false;
     std::uint8_t lsb = 0x91;  // the two scratchpad bytes the sensor sends

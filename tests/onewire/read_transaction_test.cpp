@@ -1,11 +1,12 @@
+#include "onewire/read_transaction.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <ostream>
 #include <tuple>
 
 #include "adapter/results.h"
 #include "fake_port.h"
-#include "onewire/read_transaction.h"
 #include "onewire/session.h"
 #include "onewire/ticks.h"
 
@@ -20,9 +21,9 @@ constexpr std::array<std::uint8_t, 8> kSensor{0x28, 0x11, 0x22, 0x33, 0x44, 0x55
 constexpr std::int32_t kCallerValue = 4242;  // AdapterResult as the caller left it
 
 // Every operation of a fully successful reading, in order.
-const std::vector<Op> kFullReading{Op::Rom,   Op::Access, Op::Valid, Op::Touch, Op::Wait,
+const std::vector<Op> kFullReading{Op::Rom,   Op::Access, Op::Valid,  Op::Touch, Op::Wait,
                                    Op::Valid, Op::Rom,    Op::Access, Op::Valid, Op::Touch,
-                                   Op::Touch, Op::Valid,  Op::Touch, Op::End};
+                                   Op::Touch, Op::Valid,  Op::Touch,  Op::End};
 
 struct Outcome {
     std::uint8_t msb = 0;
@@ -32,9 +33,8 @@ struct Outcome {
 };
 
 class ReadTransaction : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         test::resetFakePort();
         std::uint8_t code = 99;
         DMLEstablishSession(0, test::kFakePortType, code, handle_);
@@ -44,8 +44,7 @@ protected:
     }
     void TearDown() override { setTickSource({}); }
 
-    Outcome read()
-    {
+    Outcome read() {
         Outcome out;
         out.msb = out.lsb = out.readError = 0x5A;  // the transaction must clear these
         DMLReadTture(out.msb, out.lsb, out.readError, out.adapterResult, handle_, kSensor);
@@ -55,8 +54,7 @@ protected:
     std::int32_t handle_ = -1;
 };
 
-TEST_F(ReadTransaction, SuccessReadsBothBytesAndLeavesAdapterResultAlone)
-{
+TEST_F(ReadTransaction, SuccessReadsBothBytesAndLeavesAdapterResultAlone) {
     const Outcome out = read();
     EXPECT_EQ(out.readError, kReadOk);
     EXPECT_EQ(out.adapterResult, kCallerValue);
@@ -67,15 +65,13 @@ TEST_F(ReadTransaction, SuccessReadsBothBytesAndLeavesAdapterResultAlone)
     EXPECT_EQ(fakePort().roms, (std::vector<std::array<std::uint8_t, 8>>{kSensor, kSensor}));
 }
 
-TEST_F(ReadTransaction, CommandsFailOnlyOnNegativeResults)
-{
+TEST_F(ReadTransaction, CommandsFailOnlyOnNegativeResults) {
     fakePort().results[{Op::Touch, 1}] = 0;
     fakePort().results[{Op::Touch, 2}] = 0x7FFF;
     EXPECT_EQ(read().readError, kReadOk);
 }
 
-TEST_F(ReadTransaction, DataBytesAreTheLowEightBitsOfTheResult)
-{
+TEST_F(ReadTransaction, DataBytesAreTheLowEightBitsOfTheResult) {
     fakePort().results[{Op::Touch, 3}] = 0x1234;
     fakePort().results[{Op::Touch, 4}] = 0x0100;
     const Outcome out = read();
@@ -95,6 +91,8 @@ struct Failure {
     std::uint8_t lsb;
 };
 
+void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
+
 const Failure kFailures[] = {
     {"FirstRom", Op::Rom, 1, result::kBadArgument, 3, 0, 0},
     {"FirstAccess", Op::Access, 1, result::kNoPresence, 4, 0, 0},
@@ -111,23 +109,21 @@ const Failure kFailures[] = {
 };
 
 // The operations up to and including the failing one, then the session end.
-std::vector<Op> opsUntil(Op op, int call)
-{
+std::vector<Op> opsUntil(Op op, int call) {
     std::vector<Op> ops;
     int seen = 0;
     for (Op next : kFullReading) {
         ops.push_back(next);
-        if (next == op && ++seen == call)
-            break;
+        if (next == op && ++seen == call) break;
     }
     ops.push_back(Op::End);
     return ops;
 }
 
-class FailingStep : public ReadTransaction, public ::testing::WithParamInterface<std::tuple<Failure, std::int16_t>> {};
+class FailingStep : public ReadTransaction,
+                    public ::testing::WithParamInterface<std::tuple<Failure, std::int16_t>> {};
 
-TEST_P(FailingStep, SkipsTheRestEndsOnceAndReportsTheFirstFailure)
-{
+TEST_P(FailingStep, SkipsTheRestEndsOnceAndReportsTheFirstFailure) {
     const auto& [failure, endResult] = GetParam();
     fakePort().results[{failure.op, failure.call}] = failure.result;
     fakePort().results[{Op::End, 1}] = endResult;
@@ -147,12 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingStep,
                                             ::testing::Values(result::kOk, 0, result::kPortLost)),
                          [](const auto& info) {
                              const std::int16_t end = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param).name)
-                                    + (end == result::kOk ? "" : end == 0 ? "_End0" : "_EndNegative");
+                             return std::string(std::get<0>(info.param).name) +
+                                    (end == result::kOk ? ""
+                                     : end == 0         ? "_End0"
+                                                        : "_EndNegative");
                          });
 
-TEST_F(ReadTransaction, OnlyTheEndFailingKeepsTheReading)
-{
+TEST_F(ReadTransaction, OnlyTheEndFailingKeepsTheReading) {
     fakePort().results[{Op::End, 1}] = result::kPortLost;
     const Outcome out = read();
     EXPECT_EQ(out.readError, 128);
@@ -162,8 +159,7 @@ TEST_F(ReadTransaction, OnlyTheEndFailingKeepsTheReading)
     EXPECT_EQ(fakePort().log, kFullReading);
 }
 
-TEST_F(ReadTransaction, FaultInsideRomIsReportedAsRomFailure)
-{
+TEST_F(ReadTransaction, FaultInsideRomIsReportedAsRomFailure) {
     fakePort().romThrows = true;
     const Outcome out = read();
     EXPECT_EQ(out.readError, 3);

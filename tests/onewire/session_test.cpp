@@ -1,9 +1,10 @@
+#include "onewire/session.h"
+
 #include <gtest/gtest.h>
 
 #include "adapter/results.h"
 #include "adapter/tmex.h"
 #include "fake_port.h"
-#include "onewire/session.h"
 
 namespace kv517::onewire {
 namespace {
@@ -16,8 +17,7 @@ namespace result = kv517::adapter::result;
 constexpr RomCode kSensorA{0x28, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
 constexpr RomCode kSensorB{0x10, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0xFF};
 
-TEST(DMLEstablishSession, OpensAndSetsUpASession)
-{
+TEST(DMLEstablishSession, OpensAndSetsUpASession) {
     test::resetFakePort();
     std::uint8_t code = 99;
     std::int32_t handle = -1;
@@ -28,8 +28,7 @@ TEST(DMLEstablishSession, OpensAndSetsUpASession)
     EXPECT_EQ(TMEndSession(handle), result::kOk);
 }
 
-TEST(DMLEstablishSession, PortTypeIsNarrowedTo16Bits)
-{
+TEST(DMLEstablishSession, PortTypeIsNarrowedTo16Bits) {
     test::resetFakePort();
     std::uint8_t code = 99;
     std::int32_t handle = -1;
@@ -39,8 +38,7 @@ TEST(DMLEstablishSession, PortTypeIsNarrowedTo16Bits)
     TMEndSession(handle);
 }
 
-TEST(DMLEstablishSession, RefusedStartGivesCode1WithoutSetup)
-{
+TEST(DMLEstablishSession, RefusedStartGivesCode1WithoutSetup) {
     test::resetFakePort().startResult = result::kPortBusy;
     std::uint8_t code = 99;
     std::int32_t handle = 7;
@@ -52,8 +50,7 @@ TEST(DMLEstablishSession, RefusedStartGivesCode1WithoutSetup)
 
 class FailedSetup : public ::testing::TestWithParam<std::int16_t> {};
 
-TEST_P(FailedSetup, GivesCode2WithTheSetupResultAndEndsTheSession)
-{
+TEST_P(FailedSetup, GivesCode2WithTheSetupResultAndEndsTheSession) {
     test::resetFakePort().results[{Op::Setup, 1}] = GetParam();
     std::uint8_t code = 99;
     std::int32_t handle = 7;
@@ -67,9 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Results, FailedSetup, ::testing::Values(0, 2, result::k
 
 // A live session on the fake backend for the selection tests.
 class DMLSelectChipTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         test::resetFakePort();
         std::uint8_t code = 99;
         DMLEstablishSession(0, kFakePortType, code, handle_);
@@ -78,47 +74,44 @@ protected:
     }
     void TearDown() override { TMEndSession(handle_); }
 
-    std::uint8_t select(const RomCode& rom) { return DMLSelectChip(handle_, rom, adapterResult_, lastResult_); }
+    std::uint8_t select(const RomCode& rom) {
+        return DMLSelectChip(handle_, rom, adapterResult_, lastResult_);
+    }
 
     std::int32_t handle_ = -1;
     std::int32_t adapterResult_ = 4242;  // whatever the caller left there
     std::int32_t lastResult_ = 0;
 };
 
-TEST_F(DMLSelectChipTest, SuccessLeavesAdapterResultAlone)
-{
+TEST_F(DMLSelectChipTest, SuccessLeavesAdapterResultAlone) {
     EXPECT_EQ(select(kSensorA), kSelected);
     EXPECT_EQ(adapterResult_, 4242);
     EXPECT_EQ(lastResult_, result::kOk);
     EXPECT_EQ(fakePort().log, (std::vector<Op>{Op::Rom, Op::Access}));
 }
 
-TEST_F(DMLSelectChipTest, RomFailureGives3WithoutAccess)
-{
+TEST_F(DMLSelectChipTest, RomFailureGives3WithoutAccess) {
     fakePort().results[{Op::Rom, 1}] = result::kBadArgument;
     EXPECT_EQ(select(kSensorA), kRomFailed);
     EXPECT_EQ(adapterResult_, result::kBadArgument);
     EXPECT_EQ(fakePort().log, std::vector<Op>{Op::Rom});
 }
 
-TEST_F(DMLSelectChipTest, AccessFailureGives4)
-{
+TEST_F(DMLSelectChipTest, AccessFailureGives4) {
     fakePort().results[{Op::Access, 1}] = result::kNoPresence;
     EXPECT_EQ(select(kSensorA), kAccessFailed);
     EXPECT_EQ(adapterResult_, result::kNoPresence);
     EXPECT_EQ(lastResult_, result::kNoPresence);
 }
 
-TEST_F(DMLSelectChipTest, FaultInsideRomGives3WithInternalFault)
-{
+TEST_F(DMLSelectChipTest, FaultInsideRomGives3WithInternalFault) {
     fakePort().romThrows = true;
     EXPECT_EQ(select(kSensorA), kRomFailed);
     EXPECT_EQ(adapterResult_, result::kInternalFault);
     EXPECT_EQ(fakePort().count(Op::Access), 0);
 }
 
-TEST_F(DMLSelectChipTest, EachSelectionAddressesItsOwnCode)
-{
+TEST_F(DMLSelectChipTest, EachSelectionAddressesItsOwnCode) {
     ASSERT_EQ(select(kSensorA), kSelected);
     ASSERT_EQ(select(kSensorB), kSelected);
     EXPECT_EQ(fakePort().roms, (std::vector<std::array<std::uint8_t, 8>>{kSensorA, kSensorB}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "adapter/bus/ds18x20.h"
 #include "adapter/results.h"
@@ -32,8 +33,7 @@ struct Reading {
 
 // Opens a session and, when it opened, runs the transaction on it, as the
 // read-out does.
-Reading readSensor(std::int32_t port, const RomCode& rom)
-{
+Reading readSensor(std::int32_t port, const RomCode& rom) {
     Reading r;
     DMLEstablishSession(port, kv517::sim::kType, r.sessionCode, r.handle);
     if (r.sessionCode == kSessionOk)
@@ -42,14 +42,12 @@ Reading readSensor(std::int32_t port, const RomCode& rom)
 }
 
 class SimReading : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         kv517::sim::reset();
         setTickSource([t = std::uint32_t{0}]() mutable { return t += 401; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setTickSource({});
         EXPECT_EQ(kv517::adapter::openSessionCount(), 0u) << "a session was left open";
         kv517::sim::reset();
@@ -59,8 +57,7 @@ protected:
     const RomCode s20_ = kv517::bus::makeRom(kFamilyDs18s20, 0x0000004E5F60);
 };
 
-TEST_F(SimReading, ReadsEachSensorOfABusByItsOwnCode)
-{
+TEST_F(SimReading, ReadsEachSensorOfABusByItsOwnCode) {
     auto b20 = std::make_shared<kv517::bus::Ds18b20>(b20_);
     auto s20 = std::make_shared<kv517::bus::Ds18s20>(s20_);
     b20->setCelsius(25.0625);
@@ -82,8 +79,7 @@ TEST_F(SimReading, ReadsEachSensorOfABusByItsOwnCode)
     EXPECT_EQ(s20->conversions(), 1);
 }
 
-TEST_F(SimReading, SensorThatNeverConvertsReadsItsPowerOnValue)
-{
+TEST_F(SimReading, SensorThatNeverConvertsReadsItsPowerOnValue) {
     const Reading r = readSensor(kv517::sim::kNoConversionPort, b20_);
     ASSERT_EQ(r.readError, kReadOk);
     EXPECT_EQ(TtureFromFamily28(r.msb, r.lsb), 85.0);
@@ -97,10 +93,11 @@ struct Scenario {
     std::uint8_t readError;
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
+
 class SimScenario : public SimReading, public ::testing::WithParamInterface<Scenario> {};
 
-TEST_P(SimScenario, ReportsTheFailingStep)
-{
+TEST_P(SimScenario, ReportsTheFailingStep) {
     const Scenario& s = GetParam();
     const Reading r = readSensor(s.port, b20_);
     EXPECT_EQ(r.sessionCode, s.sessionCode);
@@ -115,17 +112,17 @@ TEST_P(SimScenario, ReportsTheFailingStep)
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, SimScenario,
-    ::testing::Values(Scenario{"NoAdapter", kv517::sim::kNoAdapterPort, kStartFailed, result::kNoSuchPort, 0},
-                      Scenario{"SetupFails", kv517::sim::kSetupFailsPort, kSetupFailed, result::kNoAdapter, 0},
-                      Scenario{"EmptyBus", kv517::sim::kEmptyBusPort, kSessionOk, result::kNoPresence, 4},
-                      Scenario{"ShortedBus", kv517::sim::kShortedBusPort, kSessionOk, result::kBusShorted, 4},
-                      Scenario{"AdapterLost", kv517::sim::kAdapterLostPort, kSessionOk, result::kPortLost, 46},
-                      Scenario{"EndFails", kv517::sim::kEndFailsPort, kSessionOk, result::kPortLost, 128},
-                      Scenario{"Timeout", kv517::sim::kTimeoutPort, kSessionOk, result::kTimeout, 5}),
+    ::testing::Values(
+        Scenario{"NoAdapter", kv517::sim::kNoAdapterPort, kStartFailed, result::kNoSuchPort, 0},
+        Scenario{"SetupFails", kv517::sim::kSetupFailsPort, kSetupFailed, result::kNoAdapter, 0},
+        Scenario{"EmptyBus", kv517::sim::kEmptyBusPort, kSessionOk, result::kNoPresence, 4},
+        Scenario{"ShortedBus", kv517::sim::kShortedBusPort, kSessionOk, result::kBusShorted, 4},
+        Scenario{"AdapterLost", kv517::sim::kAdapterLostPort, kSessionOk, result::kPortLost, 46},
+        Scenario{"EndFails", kv517::sim::kEndFailsPort, kSessionOk, result::kPortLost, 128},
+        Scenario{"Timeout", kv517::sim::kTimeoutPort, kSessionOk, result::kTimeout, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SimReading, FailedSetupLeavesThePortFreeForTheNextReading)
-{
+TEST_F(SimReading, FailedSetupLeavesThePortFreeForTheNextReading) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(::testing::Message() << "attempt " << attempt);
         const Reading r = readSensor(kv517::sim::kSetupFailsPort, b20_);
@@ -135,8 +132,7 @@ TEST_F(SimReading, FailedSetupLeavesThePortFreeForTheNextReading)
     EXPECT_EQ(kv517::sim::callCount(kv517::sim::Op::EndSession), 2);
 }
 
-TEST_F(SimReading, FaultRaisedInTheSecondRomIsCaught)
-{
+TEST_F(SimReading, FaultRaisedInTheSecondRomIsCaught) {
     kv517::sim::throwInRom(2);
     const Reading r = readSensor(kv517::sim::kDemoPort, b20_);
     EXPECT_EQ(r.readError, 3);

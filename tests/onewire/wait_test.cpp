@@ -13,12 +13,11 @@ namespace {
 constexpr std::uint32_t kPauses[] = {400, 400, 400, 400, 200};
 
 class WaitForConversionTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { setTickSource({}); }
 
     // Runs the wait on a counter that starts at `first` and moves `step` per reading.
-    void runFrom(std::uint32_t first, std::uint32_t step)
-    {
+    void runFrom(std::uint32_t first, std::uint32_t step) {
         setTickSource([this, now = first, step]() mutable {
             readings_.push_back(now);
             const std::uint32_t reading = now;
@@ -30,8 +29,7 @@ protected:
 
     // Splits the readings into pauses: each starts with one reading and ends
     // at the first reading strictly more than its length later.
-    void expectPausesEachLastStrictlyLonger()
-    {
+    void expectPausesEachLastStrictlyLonger() {
         std::size_t i = 0;
         for (const std::uint32_t length : kPauses) {
             SCOPED_TRACE(::testing::Message() << "pause starting at reading " << i);
@@ -40,8 +38,7 @@ protected:
             std::uint32_t elapsed = 0;
             while (i < readings_.size()) {
                 elapsed = readings_[i++] - start;
-                if (elapsed > length)
-                    break;
+                if (elapsed > length) break;
             }
             EXPECT_GT(elapsed, length);
             EXPECT_LE(elapsed - step_, length) << "the pause went on after it was over";
@@ -53,8 +50,7 @@ protected:
     std::uint32_t step_ = 1;
 };
 
-TEST_F(WaitForConversionTest, PausesSpanTheTickCounterWrap)
-{
+TEST_F(WaitForConversionTest, PausesSpanTheTickCounterWrap) {
     runFrom(0xFFFFFF00u, step_);
     ASSERT_EQ(readings_.front(), 0xFFFFFF00u);
     EXPECT_LT(readings_.back(), 0x1000u) << "the counter wrapped during the wait";
@@ -63,8 +59,7 @@ TEST_F(WaitForConversionTest, PausesSpanTheTickCounterWrap)
     EXPECT_EQ(readings_.size(), 1800u + 2 * std::size(kPauses));
 }
 
-TEST_F(WaitForConversionTest, CoarseTicksStillWaitStrictlyLonger)
-{
+TEST_F(WaitForConversionTest, CoarseTicksStillWaitStrictlyLonger) {
     // A counter that moves 16 ms at a time, as coarse system ticks do.
     step_ = 16;
     for (const std::uint32_t first : {0u, 0xFFFFFE70u, 0xFFFFFFFFu}) {
@@ -76,12 +71,12 @@ TEST_F(WaitForConversionTest, CoarseTicksStillWaitStrictlyLonger)
 }
 
 // The only test that spends the real 1.8 s.
-TEST_F(WaitForConversionTest, RealClock_LastsMoreThan1800ms)
-{
+TEST_F(WaitForConversionTest, RealClock_LastsMoreThan1800ms) {
     using Clock = std::chrono::steady_clock;
     const auto before = Clock::now();
     WaitForConversion();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
     EXPECT_GE(waited.count(), 1800);
     EXPECT_LT(waited.count(), 2500);
 }
