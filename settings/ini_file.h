@@ -11,6 +11,8 @@
 // Writing edits the text and replaces the file through a temporary file in
 // the same folder, so a failed write leaves the old file as it was. A file's
 // permissions are kept; a new file gets the usual ones (0666 less umask).
+// A symbolic link at the path is replaced by a plain file on writing. Each
+// write is flushed to disk before the rename, so it costs a disk sync.
 
 #include <cstdint>
 #include <string>
