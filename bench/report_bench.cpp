@@ -55,12 +55,11 @@ void Measure(const char* name, const std::string& path, bool sync, int runs) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     const double micros = std::chrono::duration<double, std::micro>(elapsed).count() / runs;
-    std::printf("%-12s %6d runs  %10.1f us/save  %8.1f bytes/save  %5.1f allocs/save  "
-                "peak RSS +%ld KiB\n",
-                name, runs, micros,
-                static_cast<double>(g_allocatedBytes.load() - bytesBefore) / runs,
-                static_cast<double>(g_allocations.load() - countBefore) / runs,
-                PeakRssKiB() - rssBefore);
+    std::printf(
+        "%-12s %6d runs  %10.1f us/save  %8.1f bytes/save  %5.1f allocs/save  "
+        "peak RSS +%ld KiB\n",
+        name, runs, micros, static_cast<double>(g_allocatedBytes.load() - bytesBefore) / runs,
+        static_cast<double>(g_allocations.load() - countBefore) / runs, PeakRssKiB() - rssBefore);
 }
 
 }  // namespace

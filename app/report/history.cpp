@@ -52,7 +52,8 @@ std::string HistoryLine(std::string_view label0, std::string_view label1, std::s
 
 RingWrite RingLines(std::uint8_t ringIndex) {
     const int slot = ringIndex;
-    if (slot + 1 < kSlots) return {kFirstSlotLine + slot, kFirstSlotLine + slot + 1, "^^^ Newest<br>"};
+    if (slot + 1 < kSlots)
+        return {kFirstSlotLine + slot, kFirstSlotLine + slot + 1, "^^^ Newest<br>"};
     return {kFirstSlotLine + slot, kFirstSlotLine, "(Newest at bottom)<br>"};
 }
 

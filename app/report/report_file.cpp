@@ -61,7 +61,7 @@ mode_t CurrentUmask() {
 
 // Removes the temporary file unless the save went through.
 class TempFile {
-public:
+  public:
     explicit TempFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -78,7 +78,7 @@ public:
     }
     void Commit() { committed_ = true; }
 
-private:
+  private:
     std::string name_;
     int fd_;
     bool committed_ = false;

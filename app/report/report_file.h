@@ -34,7 +34,8 @@ std::string ReportBytes(const std::vector<std::string>& lines);
 // A new report gets 0666 minus the umask; a replaced one keeps its mode
 // (and, when the process may set it, its owner). When path is a symbolic
 // link the link stays and its final target is replaced, so a report linked
-// into a web root keeps being published there.
+// into a web root keeps being published there. Further hard links to the
+// old report keep the old page.
 //
 // Throws std::runtime_error:
 //   "Cannot create file <path>"  the temporary file cannot be made (missing

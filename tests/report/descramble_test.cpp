@@ -28,8 +28,7 @@ TEST_P(DescrambleTest, SubtractsTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DescrambleTest,
     testing::Values(
-        DescrambleCase{"EmptyText", "key", "", ""},
-        DescrambleCase{"EmptyTextEmptyKey", "", "", ""},
+        DescrambleCase{"EmptyText", "key", "", ""}, DescrambleCase{"EmptyTextEmptyKey", "", "", ""},
         // Equal characters cancel to a space.
         DescrambleCase{"SameCharacterGivesSpace", "a", "aaa", "   "},
         // One key character serves every position.
@@ -39,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A text shorter than the key never reaches its first character.
         DescrambleCase{"ShortTextSkipsFirstKeyChar", "~!!!", "BC", "AB"},
         // Subtraction wraps round the 95 printable characters.
-        DescrambleCase{"WrapsBelowSpace", "~", "!", "\""},
-        DescrambleCase{"Tilde", " ", "~", "~"},
+        DescrambleCase{"WrapsBelowSpace", "~", "!", "\""}, DescrambleCase{"Tilde", " ", "~", "~"},
         DescrambleCase{"LongestText", "!", std::string(255, '!'), std::string(255, ' ')},
         // Outside the limits the error text stands in for the result.
         DescrambleCase{"EmptyKey", "", "abc", kError},
@@ -51,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         DescrambleCase{"NulInKey", std::string("a\0b", 3), "abc", kError},
         DescrambleCase{"TextTooLong", "a", std::string(256, 'a'), kError},
         DescrambleCase{"KeyTooLong", std::string(256, 'a'), "abc", kError}),
-    [](const testing::TestParamInfo<DescrambleCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DescrambleCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(CreditLine, ReadsAsWritten) {
     EXPECT_EQ(CreditLine(), "Logged by KV517, a 1-Wire temperature logger for Linux.");

@@ -24,6 +24,7 @@ TEST_P(FixedTextTest, WritesTwoDecimals) {
     EXPECT_EQ(FixedText(c.value, c.separator), c.text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Readings, FixedTextTest,
     testing::Values(
@@ -57,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The separator is the caller's.
         FixedCase{"Comma", 23.5, ",", "23,50"},
         FixedCase{"NegativeComma", -0.5, ",", "-0,50"},
-        FixedCase{"MultiByteSeparator", 1.25, "\xd9\xab", "1\xd9\xab" "25"}),
+        FixedCase{"MultiByteSeparator", 1.25, "\331\253", "1\331\25325"}),
     [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(FixedTextSpecial, NotANumberAndInfinitiesAreNamed) {
     EXPECT_EQ(FixedText(std::numeric_limits<double>::quiet_NaN(), "."), "NAN");

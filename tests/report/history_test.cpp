@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 // Ten passes five minutes apart from 14:00, both sensors read, with a
 // day/month/year date and a 24-hour clock.
 class WorkedExample : public testing::Test {
-protected:
+  protected:
     void RunPasses(int count) {
         static const char* const kSensor0[] = {"21.50", "21.56", "21.63", "21.69", "21.75",
                                                "21.81", "21.88", "21.94", "22.00", "22.06"};
@@ -30,8 +30,9 @@ protected:
             const ClockReading clock{2024, 3, 14, 14 + minutes / 60, minutes % 60, 0};
             const std::string stamp =
                 TimeStamp(ShortDateText(clock, "dd/MM/yyyy"), LongTimeText(clock, style));
-            ApplyPass(lines, ring, stamp, std::make_pair(std::string(kSensor0[pass - 1]),
-                                                          std::string(kSensor1[pass - 1])));
+            ApplyPass(
+                lines, ring, stamp,
+                std::make_pair(std::string(kSensor0[pass - 1]), std::string(kSensor1[pass - 1])));
             ring = NextRingIndex(ring);
         }
     }
@@ -106,7 +107,8 @@ TEST(ApplyPass, WithoutSensorAccessOnlyTheStampChanges) {
 
 TEST(ApplyPass, KeepsCaptionsAsTheLabelsShowThem) {
     Lines lines = ReportTemplate();
-    ApplyPass(lines, 0, "s ", std::make_pair(std::string("One moment..."), std::string("-1766,20")));
+    ApplyPass(lines, 0, "s ",
+              std::make_pair(std::string("One moment..."), std::string("-1766,20")));
     EXPECT_EQ(lines[9], "One moment...  -1766,20  --at--  s <br>");
 }
 
@@ -140,13 +142,15 @@ TEST_P(ShortReport, RefusesBeforeChangingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ShortReport,
-    testing::Values(
-        ShortCase{"NoStampLine", 5, 0, false, "The report text has 5 lines; a logging pass needs 6"},
-        ShortCase{"StampLineOnly", 6, 0, false, nullptr},
-        ShortCase{"NoMarkerLine", 10, 0, true, "The report text has 10 lines; a logging pass needs 11"},
-        ShortCase{"MarkerLineLast", 11, 0, true, nullptr},
-        ShortCase{"NoLastSlot", 17, 8, true, "The report text has 17 lines; a logging pass needs 18"},
-        ShortCase{"RingOutOfRange", 23, 9, true, "History position 9 is out of range"}),
+    testing::Values(ShortCase{"NoStampLine", 5, 0, false,
+                              "The report text has 5 lines; a logging pass needs 6"},
+                    ShortCase{"StampLineOnly", 6, 0, false, nullptr},
+                    ShortCase{"NoMarkerLine", 10, 0, true,
+                              "The report text has 10 lines; a logging pass needs 11"},
+                    ShortCase{"MarkerLineLast", 11, 0, true, nullptr},
+                    ShortCase{"NoLastSlot", 17, 8, true,
+                              "The report text has 17 lines; a logging pass needs 18"},
+                    ShortCase{"RingOutOfRange", 23, 9, true, "History position 9 is out of range"}),
     [](const testing::TestParamInfo<ShortCase>& info) { return std::string(info.param.name); });
 
 TEST(Ring, MarkerFollowsTheNewestLine) {

@@ -32,7 +32,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 // A fresh folder per test; its listing shows any temporary file left behind.
 class ReportFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kv517-report-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -50,9 +50,10 @@ protected:
 
     fs::path dir;
     const std::vector<std::string> lines = ReportTemplate();
-    const std::string oldPage = "<html>\r\nthe page of the last pass, longer than the new one "
-                                "so that a missing truncation shows\r\n" +
-                                std::string(2000, 'x') + "\r\n</html>\r\n";
+    const std::string oldPage =
+        "<html>\r\nthe page of the last pass, longer than the new one "
+        "so that a missing truncation shows\r\n" +
+        std::string(2000, 'x') + "\r\n</html>\r\n";
 };
 
 TEST_F(ReportFileTest, WritesEveryLineWithCrLf) {
@@ -165,9 +166,11 @@ TEST_F(ReportFileTest, ShortWriteLeavesTheOldPage) {
     const std::size_t total = ReportBytes(lines).size();
     for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{100}, total - 1}) {
         SCOPED_TRACE("disk full after " + std::to_string(limit) + " bytes");
-        EXPECT_THAT([&] { SaveReport(lines, report.string(), {true, FullDiskAfter(limit)}); },
-                    testing::ThrowsMessage<std::runtime_error>(
-                        testing::StrEq("Stream write error")));
+        EXPECT_THAT(
+            [&] {
+                SaveReport(lines, report.string(), {true, FullDiskAfter(limit)});
+            },
+            testing::ThrowsMessage<std::runtime_error>(testing::StrEq("Stream write error")));
         EXPECT_EQ(ReadBytes(report), oldPage);
         EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
     }

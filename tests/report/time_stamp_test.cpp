@@ -34,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"EnUsMorning", "h:mm:ss AP t", {2024, 3, 14, 9, 5, 0}, "9:05:00 AM"},
         TimeCase{"EnUsNoon", "h:mm:ss AP t", {2024, 3, 14, 12, 30, 0}, "12:30:00 PM"},
         TimeCase{"EnUsEvening", "h:mm:ss AP t", {2024, 3, 14, 23, 59, 59}, "11:59:59 PM"},
-        TimeCase{"EnUsNarrowSpace", "h:mm:ss\u202f" "AP t", {2024, 3, 14, 13, 0, 0},
+        TimeCase{"EnUsNarrowSpace",
+                 "h:mm:ss\u202f"
+                 "AP t",
+                 {2024, 3, 14, 13, 0, 0},
                  "1:00:00 PM"},
         TimeCase{"LowerCaseDesignator", "hh:mm:ss ap", {2024, 3, 14, 13, 2, 3}, "01:02:03 pm"},
         TimeCase{"DesignatorFirst", "AP h:mm:ss", {2024, 3, 14, 1, 2, 3}, "1:02:03 AM"}),
@@ -70,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"EnUsTwoDigits", "M/d/yy", {2009, 12, 25, 0, 0, 0}, "12/25/09"},
         DateCase{"German", "dd.MM.yy", {2024, 3, 5, 0, 0, 0}, "05.03.24"},
         DateCase{"Iso", "yyyy-MM-dd", {2024, 3, 5, 0, 0, 0}, "2024-03-05"},
-        DateCase{"QuotedLetters", "d 'de' M 'yy' yyyy", {2024, 3, 5, 0, 0, 0},
-                 "5 de 3 yy 2024"},
+        DateCase{"QuotedLetters", "d 'de' M 'yy' yyyy", {2024, 3, 5, 0, 0, 0}, "5 de 3 yy 2024"},
         DateCase{"QuotedQuote", "dd''MM", {2024, 3, 5, 0, 0, 0}, "05'03"}),
     [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
