@@ -72,6 +72,11 @@ TKV517f1::~TKV517f1()
 void TKV517f1::buildLayout()
 {
     setWindowTitle(QStringLiteral("KV517"));
+    // The design's font is rarely installed here; fonts of Arial's metrics
+    // come closest to its widths, so the designed sizes still fit the texts.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);

@@ -29,9 +29,10 @@ std::string timeStampNow()
     const report::TimeStyle style = report::TimeStyleFromFormat(
         locale.timeFormat(QLocale::LongFormat).toStdString(), locale.amText().toStdString(),
         locale.pmText().toStdString());
-    return report::TimeStamp(
-        report::ShortDateText(reading, locale.dateFormat(QLocale::ShortFormat).toStdString()),
-        report::LongTimeText(reading, style));
+    // Qt renders the locale's short date in full, month names included;
+    // the time is built by our own rule, without the zone Qt would add.
+    return report::TimeStamp(locale.toString(d, QLocale::ShortFormat).toStdString(),
+                             report::LongTimeText(reading, style));
 }
 
 std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines)
