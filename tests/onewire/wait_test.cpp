@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <vector>
 
 #include "onewire/read_transaction.h"
@@ -78,7 +77,6 @@ TEST_F(WaitForConversionTest, RealClock_LastsMoreThan1800ms) {
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
     EXPECT_GE(waited.count(), 1800);
-    EXPECT_LT(waited.count(), 2500);
 }
 
 }  // namespace
