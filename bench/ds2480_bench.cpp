@@ -1,0 +1,132 @@
+// How close a read-out over a DS2480B adapter comes to what the serial line
+// allows. The emulator paces its replies at 9600 baud (10 bits a byte, the
+// two directions one after the other, a millisecond per 1-Wire reset); the
+// conversion wait is skipped through the tick source, so the time measured
+// is the read-out minus that fixed wait. Prints figures; asserts nothing.
+
+#include "adapter/ds2480/ds2480_port.h"
+#include "adapter/session_table.h"
+#include "adapter/tmex.h"
+#include "onewire/read_transaction.h"
+#include "onewire/session.h"
+#include "onewire/ticks.h"
+#include "tools/ds2480emu/pty_server.h"
+#include "tools/ds2480emu/sensors.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace kv517;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+constexpr int kRuns = 20;
+constexpr std::int16_t kType = ds2480::kPortTypeNumber;
+
+struct Figures {
+    double medianMs = 0;
+    double bestMs = 0;
+    ds2480::Traffic traffic;  // of one run
+    bool ok = true;
+};
+
+// Runs `step` kRuns times after one warm-up, and keeps the traffic of the last.
+template <typename Step>
+Figures measure(Step step)
+{
+    Figures f;
+    f.ok = step();
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        ds2480::resetTraffic();
+        const auto start = Clock::now();
+        f.ok = step() && f.ok;
+        times.push_back(Ms(Clock::now() - start).count());
+    }
+    f.traffic = ds2480::traffic();
+    std::sort(times.begin(), times.end());
+    f.medianMs = times[times.size() / 2];
+    f.bestMs = times.front();
+    return f;
+}
+
+double lineMinimumMs(const ds2480::Traffic& t)
+{
+    const double bytes = static_cast<double>(t.bytesWritten + t.bytesRead);
+    return 1000.0 * (bytes * ds2480emu::PtyServer::kByteSeconds +
+                     static_cast<double>(t.resets) * ds2480emu::PtyServer::kResetSeconds);
+}
+
+void print(const char* what, const Figures& f, bool paced)
+{
+    const auto& t = f.traffic;
+    std::printf("%s%s\n", what, f.ok ? "" : "  (FAILED: figures are not of a good read-out)");
+    std::printf("  serial bytes: %llu written, %llu read; round trips: %llu; 1-Wire resets: %llu\n",
+                static_cast<unsigned long long>(t.bytesWritten), static_cast<unsigned long long>(t.bytesRead),
+                static_cast<unsigned long long>(t.roundTrips), static_cast<unsigned long long>(t.resets));
+    std::printf("  time: median %.1f ms, best %.1f ms over %d runs\n", f.medianMs, f.bestMs, kRuns);
+    if (paced) {
+        const double minimum = lineMinimumMs(t);
+        std::printf("  line-rate minimum: %llu bytes x 10 bits / 9600 baud + %llu resets x 1 ms = %.1f ms\n",
+                    static_cast<unsigned long long>(t.bytesWritten + t.bytesRead),
+                    static_cast<unsigned long long>(t.resets), minimum);
+        std::printf("  ratio median / minimum: %.2f\n", f.medianMs / minimum);
+    }
+}
+
+bool readOut(const bus::RomCode& rom)
+{
+    std::uint8_t code = 0, msb = 0, lsb = 0, error = 0;
+    std::int32_t handle = 0, result = 0;
+    onewire::DMLEstablishSession(0, kType, code, handle);
+    if (code != 0)
+        return false;
+    onewire::DMLReadTture(msb, lsb, error, result, handle, rom);
+    return error == 0 && msb == 0x01 && lsb == 0x91;
+}
+
+bool setupOnly()
+{
+    std::uint8_t code = 0;
+    std::int32_t handle = 0;
+    onewire::DMLEstablishSession(0, kType, code, handle);
+    return code == 0 && TMEndSession(handle) == 1;
+}
+
+void run(bool paced)
+{
+    ds2480emu::PtyServer server({.paceAtLineRate = paced});
+    server.withBus([](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {
+        ds2480emu::attachSensors(bus, ds2480emu::defaultB20Rom(), ds2480emu::defaultS20Rom());
+    });
+    server.start();
+    adapter::setPortDevice(kType, server.slavePath());
+    const auto rom = ds2480emu::defaultB20Rom();
+
+    std::printf("\n=== %s ===\n", paced ? "emulator paced at 9600 baud" : "emulator unpaced (host and pseudo-terminal only)");
+    print("One read-out (DMLEstablishSession + DMLReadTture), conversion wait excluded:",
+          measure([&] { return readOut(rom); }), paced);
+    print("Session start and adapter detection alone (DMLEstablishSession + TMEndSession):",
+          measure(setupOnly), paced);
+    server.stop();
+    adapter::dropSessions(kType);
+}
+
+}  // namespace
+
+int main()
+{
+    // Each reading of the tick count moves it on by 100 ms: the 1.8 s
+    // conversion wait passes in a few dozen reads.
+    std::uint32_t ticks = 0;
+    onewire::setTickSource([&ticks] { return ticks += 100; });
+    run(true);
+    run(false);
+    std::printf("\nThe detect sequence also holds fixed pauses the line rate does not count:\n"
+                "a 2 ms break, 2 ms after it and 1 ms after the timing byte.\n");
+    return 0;
+}
