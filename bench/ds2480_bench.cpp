@@ -4,6 +4,11 @@
 // conversion wait is skipped through the tick source, so the time measured
 // is the read-out minus that fixed wait. Prints figures; asserts nothing.
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
 #include "adapter/ds2480/ds2480_port.h"
 #include "adapter/session_table.h"
 #include "adapter/tmex.h"
@@ -12,11 +17,6 @@
 #include "onewire/ticks.h"
 #include "tools/ds2480emu/pty_server.h"
 #include "tools/ds2480emu/sensors.h"
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -36,8 +36,7 @@ struct Figures {
 
 // Runs `step` kRuns times after one warm-up, and keeps the traffic of the last.
 template <typename Step>
-Figures measure(Step step)
-{
+Figures measure(Step step) {
     Figures f;
     f.ok = step();
     std::vector<double> times;
@@ -54,51 +53,49 @@ Figures measure(Step step)
     return f;
 }
 
-double lineMinimumMs(const ds2480::Traffic& t)
-{
+double lineMinimumMs(const ds2480::Traffic& t) {
     const double bytes = static_cast<double>(t.bytesWritten + t.bytesRead);
     return 1000.0 * (bytes * ds2480emu::PtyServer::kByteSeconds +
                      static_cast<double>(t.resets) * ds2480emu::PtyServer::kResetSeconds);
 }
 
-void print(const char* what, const Figures& f, bool paced)
-{
+void print(const char* what, const Figures& f, bool paced) {
     const auto& t = f.traffic;
     std::printf("%s%s\n", what, f.ok ? "" : "  (FAILED: figures are not of a good read-out)");
     std::printf("  serial bytes: %llu written, %llu read; round trips: %llu; 1-Wire resets: %llu\n",
-                static_cast<unsigned long long>(t.bytesWritten), static_cast<unsigned long long>(t.bytesRead),
-                static_cast<unsigned long long>(t.roundTrips), static_cast<unsigned long long>(t.resets));
+                static_cast<unsigned long long>(t.bytesWritten),
+                static_cast<unsigned long long>(t.bytesRead),
+                static_cast<unsigned long long>(t.roundTrips),
+                static_cast<unsigned long long>(t.resets));
     std::printf("  time: median %.1f ms, best %.1f ms over %d runs\n", f.medianMs, f.bestMs, kRuns);
     if (paced) {
         const double minimum = lineMinimumMs(t);
-        std::printf("  line-rate minimum: %llu bytes x 10 bits / 9600 baud + %llu resets x 1 ms = %.1f ms\n",
-                    static_cast<unsigned long long>(t.bytesWritten + t.bytesRead),
-                    static_cast<unsigned long long>(t.resets), minimum);
+        std::printf(
+            "  line-rate minimum: %llu bytes x 10 bits / 9600 baud + %llu resets x 1 ms = %.1f "
+            "ms\n",
+            static_cast<unsigned long long>(t.bytesWritten + t.bytesRead),
+            static_cast<unsigned long long>(t.resets), minimum);
         std::printf("  ratio median / minimum: %.2f\n", f.medianMs / minimum);
     }
 }
 
-bool readOut(const bus::RomCode& rom)
-{
+bool readOut(const bus::RomCode& rom) {
     std::uint8_t code = 0, msb = 0, lsb = 0, error = 0;
     std::int32_t handle = 0, result = 0;
     onewire::DMLEstablishSession(0, kType, code, handle);
-    if (code != 0)
-        return false;
+    if (code != 0) return false;
     onewire::DMLReadTture(msb, lsb, error, result, handle, rom);
     return error == 0 && msb == 0x01 && lsb == 0x91;
 }
 
-bool setupOnly()
-{
+bool setupOnly() {
     std::uint8_t code = 0;
     std::int32_t handle = 0;
     onewire::DMLEstablishSession(0, kType, code, handle);
     return code == 0 && TMEndSession(handle) == 1;
 }
 
-void run(bool paced)
-{
+void run(bool paced) {
     ds2480emu::PtyServer server({.paceAtLineRate = paced});
     server.withBus([](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {
         ds2480emu::attachSensors(bus, ds2480emu::defaultB20Rom(), ds2480emu::defaultS20Rom());
@@ -107,7 +104,8 @@ void run(bool paced)
     adapter::setPortDevice(kType, server.slavePath());
     const auto rom = ds2480emu::defaultB20Rom();
 
-    std::printf("\n=== %s ===\n", paced ? "emulator paced at 9600 baud" : "emulator unpaced (host and pseudo-terminal only)");
+    std::printf("\n=== %s ===\n", paced ? "emulator paced at 9600 baud"
+                                        : "emulator unpaced (host and pseudo-terminal only)");
     print("One read-out (DMLEstablishSession + DMLReadTture), conversion wait excluded:",
           measure([&] { return readOut(rom); }), paced);
     print("Session start and adapter detection alone (DMLEstablishSession + TMEndSession):",
@@ -118,15 +116,15 @@ void run(bool paced)
 
 }  // namespace
 
-int main()
-{
+int main() {
     // Each reading of the tick count moves it on by 100 ms: the 1.8 s
     // conversion wait passes in a few dozen reads.
     std::uint32_t ticks = 0;
     onewire::setTickSource([&ticks] { return ticks += 100; });
     run(true);
     run(false);
-    std::printf("\nThe detect sequence also holds fixed pauses the line rate does not count:\n"
-                "a 2 ms break, 2 ms after it and 1 ms after the timing byte.\n");
+    std::printf(
+        "\nThe detect sequence also holds fixed pauses the line rate does not count:\n"
+        "a 2 ms break, 2 ms after it and 1 ms after the timing byte.\n");
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "adapter/ds2480/ds2480_port.h"
 
-#include "adapter/results.h"
-#include "adapter/ds2480/serial_transport.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+
+#include "adapter/ds2480/serial_transport.h"
+#include "adapter/results.h"
 
 namespace kv517::ds2480 {
 
@@ -14,33 +14,38 @@ namespace {
 std::atomic<long long> g_timeoutMs{1000};
 Traffic g_traffic;
 
-const char* causeText(OpenError error)
-{
+const char* causeText(OpenError error) {
     switch (error) {
-    case OpenError::NoSuchDevice: return "no such device (is the adapter plugged in, and is this its name?)";
-    case OpenError::NoPermission: return "permission denied (is your user in the group dialout?)";
-    case OpenError::Busy: return "port busy (another program is using it)";
-    case OpenError::Other:
-    case OpenError::None: break;
+        case OpenError::NoSuchDevice:
+            return "no such device (is the adapter plugged in, and is this its name?)";
+        case OpenError::NoPermission:
+            return "permission denied (is your user in the group dialout?)";
+        case OpenError::Busy:
+            return "port busy (another program is using it)";
+        case OpenError::Other:
+        case OpenError::None:
+            break;
     }
     return "cannot use it as a serial port";
 }
 
-std::int32_t startResult(OpenError error)
-{
+std::int32_t startResult(OpenError error) {
     namespace r = adapter::result;
     switch (error) {
-    case OpenError::NoSuchDevice: return r::kNoSuchPort;
-    case OpenError::NoPermission: return r::kNoAccess;
-    case OpenError::Busy: return r::kPortBusy;
-    case OpenError::Other:
-    case OpenError::None: break;
+        case OpenError::NoSuchDevice:
+            return r::kNoSuchPort;
+        case OpenError::NoPermission:
+            return r::kNoAccess;
+        case OpenError::Busy:
+            return r::kPortBusy;
+        case OpenError::Other:
+        case OpenError::None:
+            break;
     }
     return r::kPortError;
 }
 
-adapter::OpenResult openPort(std::int32_t portNum)
-{
+adapter::OpenResult openPort(std::int32_t portNum) {
     adapter::OpenResult result;
     const std::string device = devicePath(portNum);
     if (device.empty()) {
@@ -67,34 +72,21 @@ adapter::OpenResult openPort(std::int32_t portNum)
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, "DS2480B serial", &openPort};
 
-void setOperationTimeout(std::chrono::milliseconds timeout)
-{
-    g_timeoutMs = timeout.count();
-}
+void setOperationTimeout(std::chrono::milliseconds timeout) { g_timeoutMs = timeout.count(); }
 
-std::chrono::milliseconds operationTimeout()
-{
+std::chrono::milliseconds operationTimeout() {
     return std::chrono::milliseconds(g_timeoutMs.load());
 }
 
-std::string devicePath(std::int32_t portNum)
-{
+std::string devicePath(std::int32_t portNum) {
     std::string device = adapter::portDevice(kPortTypeNumber);
-    if (!device.empty())
-        return device;
-    if (portNum < 0)
-        return {};
+    if (!device.empty()) return device;
+    if (portNum < 0) return {};
     return "/dev/ttyUSB" + std::to_string(portNum);
 }
 
-Traffic traffic()
-{
-    return g_traffic;
-}
+Traffic traffic() { return g_traffic; }
 
-void resetTraffic()
-{
-    g_traffic = Traffic{};
-}
+void resetTraffic() { g_traffic = Traffic{}; }
 
 }  // namespace kv517::ds2480

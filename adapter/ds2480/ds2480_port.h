@@ -22,11 +22,11 @@
 //   kNotSetUp     TMAccess or TMTouchByte before a successful TMSetup
 //   kInvalidSession  TMEndSession on a port already closed
 
-#include "adapter/port_session.h"
-#include "adapter/ds2480/ds2480_session.h"
-
 #include <chrono>
 #include <string>
+
+#include "adapter/ds2480/ds2480_session.h"
+#include "adapter/port_session.h"
 
 namespace kv517::ds2480 {
 

@@ -1,13 +1,13 @@
 #include "adapter/ds2480/ds2480_session.h"
 
-#include "adapter/results.h"
-#include "adapter/ds2480/protocol.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#include "adapter/ds2480/protocol.h"
+#include "adapter/results.h"
 
 namespace kv517::ds2480 {
 
@@ -16,48 +16,42 @@ namespace p = protocol;
 
 Ds2480Session::Ds2480Session(std::unique_ptr<Transport> transport, std::string device,
                              std::chrono::milliseconds timeout, Traffic* traffic)
-    : transport_(std::move(transport)), device_(std::move(device)), timeout_(timeout), traffic_(traffic)
-{
-}
+    : transport_(std::move(transport)),
+      device_(std::move(device)),
+      timeout_(timeout),
+      traffic_(traffic) {}
 
 std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in,
-                                     Clock::time_point deadline)
-{
-    if (lost_)
-        return r::kPortLost;
-    if (!transport_->isOpen())
-        return r::kInvalidSession;
+                                     Clock::time_point deadline) {
+    if (lost_) return r::kPortLost;
+    if (!transport_->isOpen()) return r::kInvalidSession;
     if (desync_) {
         transport_->flushInput();
         desync_ = false;
     }
     IoStatus status = transport_->write(out, deadline);
-    if (status == IoStatus::Ok && traffic_)
-        traffic_->bytesWritten += out.size();
+    if (status == IoStatus::Ok && traffic_) traffic_->bytesWritten += out.size();
     std::size_t got = 0;
     if (status == IoStatus::Ok && !in.empty()) {
-        if (traffic_ && !out.empty())
-            ++traffic_->roundTrips;
+        if (traffic_ && !out.empty()) ++traffic_->roundTrips;
         status = transport_->read(in, deadline, got);
-        if (traffic_)
-            traffic_->bytesRead += got;
+        if (traffic_) traffic_->bytesRead += got;
     }
     switch (status) {
-    case IoStatus::Ok:
-        return r::kOk;
-    case IoStatus::Lost:
-        lost_ = true;
-        return r::kPortLost;
-    case IoStatus::Timeout:
-        break;
+        case IoStatus::Ok:
+            return r::kOk;
+        case IoStatus::Lost:
+            lost_ = true;
+            return r::kPortLost;
+        case IoStatus::Timeout:
+            break;
     }
     desync_ = true;
     mode_ = Mode::Unknown;
     return r::kTimeout;
 }
 
-std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answered)
-{
+std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answered) {
     using namespace std::chrono_literals;
     answered = false;
     if (transport_->sendBreak() == IoStatus::Lost) {
@@ -70,8 +64,7 @@ std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answere
 
     // The timing byte lets the chip measure our bit time; it sends nothing back.
     const std::array<std::uint8_t, 1> timing{p::kResetRegular};
-    if (const auto res = exchange(timing, {}, deadline); res != r::kOk)
-        return res;
+    if (const auto res = exchange(timing, {}, deadline); res != r::kOk) return res;
     std::this_thread::sleep_for(1ms);
 
     const auto commands = p::detectCommands();
@@ -87,17 +80,13 @@ std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answere
         answered = true;
         res = exchange({}, std::span(replies).subspan(1), deadline);
     }
-    if (res != r::kOk)
-        return res;
+    if (res != r::kOk) return res;
     return p::detectRepliesOk(replies) ? r::kOk : r::kNoAdapter;
 }
 
-std::int16_t Ds2480Session::setup()
-{
-    if (lost_)
-        return r::kPortLost;
-    if (!transport_->isOpen())
-        return r::kInvalidSession;
+std::int16_t Ds2480Session::setup() {
+    if (lost_) return r::kPortLost;
+    if (!transport_->isOpen()) return r::kInvalidSession;
     const auto perAttempt = timeout_ / kDetectAttempts;
     bool answered = false;
     std::int16_t res = r::kNoAdapter;
@@ -109,7 +98,8 @@ std::int16_t Ds2480Session::setup()
         }
     }
     if (res == r::kPortLost) {
-        std::fprintf(stderr, "kv517: %s: the port went away during the adapter check\n", device_.c_str());
+        std::fprintf(stderr, "kv517: %s: the port went away during the adapter check\n",
+                     device_.c_str());
         return res;
     }
     std::fprintf(stderr, "kv517: %s: no adapter answering (%s)\n", device_.c_str(),
@@ -117,76 +107,63 @@ std::int16_t Ds2480Session::setup()
     return r::kNoAdapter;
 }
 
-std::int16_t Ds2480Session::valid()
-{
+std::int16_t Ds2480Session::valid() {
     std::vector<std::uint8_t> out;
-    if (mode_ != Mode::Command)
-        out.push_back(p::kCommandMode);
+    if (mode_ != Mode::Command) out.push_back(p::kCommandMode);
     out.push_back(p::configRead(p::Param::BaudRate));
     std::array<std::uint8_t, 1> reply{};
-    if (const auto res = exchange(out, reply, deadline()); res != r::kOk)
-        return res;
+    if (const auto res = exchange(out, reply, deadline()); res != r::kOk) return res;
     mode_ = Mode::Command;
     return p::configReadValue(reply[0]) == std::uint8_t{0} ? r::kOk : r::kEchoMismatch;
 }
 
-std::int16_t Ds2480Session::access(const adapter::RomCode& rom)
-{
-    if (!setUp_)
-        return lost_ ? r::kPortLost : r::kNotSetUp;
+std::int16_t Ds2480Session::access(const adapter::RomCode& rom) {
+    if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
     std::vector<std::uint8_t> data{p::kMatchRom};
     data.insert(data.end(), rom.begin(), rom.end());
 
     // Reset, data mode and Match ROM go out together: one wait instead of two.
     std::vector<std::uint8_t> out;
-    if (mode_ != Mode::Command)
-        out.push_back(p::kCommandMode);
+    if (mode_ != Mode::Command) out.push_back(p::kCommandMode);
     out.push_back(p::kResetRegular);
     out.push_back(p::kDataMode);
     const auto escaped = p::escapeData(data);
     out.insert(out.end(), escaped.begin(), escaped.end());
 
     std::vector<std::uint8_t> replies(1 + data.size());
-    if (traffic_)
-        ++traffic_->resets;
-    if (const auto res = exchange(out, replies, deadline()); res != r::kOk)
-        return res;
+    if (traffic_) ++traffic_->resets;
+    if (const auto res = exchange(out, replies, deadline()); res != r::kOk) return res;
     mode_ = Mode::Data;
     switch (p::decodeResetReply(replies[0])) {
-    case p::ResetReply::Shorted: return r::kBusShorted;
-    case p::ResetReply::NoPresence: return r::kNoPresence;
-    case p::ResetReply::NotAReset: return r::kEchoMismatch;
-    case p::ResetReply::Presence:
-    case p::ResetReply::AlarmingPresence: break;
+        case p::ResetReply::Shorted:
+            return r::kBusShorted;
+        case p::ResetReply::NoPresence:
+            return r::kNoPresence;
+        case p::ResetReply::NotAReset:
+            return r::kEchoMismatch;
+        case p::ResetReply::Presence:
+        case p::ResetReply::AlarmingPresence:
+            break;
     }
-    if (!std::equal(data.begin(), data.end(), replies.begin() + 1))
-        return r::kEchoMismatch;
+    if (!std::equal(data.begin(), data.end(), replies.begin() + 1)) return r::kEchoMismatch;
     return r::kOk;
 }
 
-std::int16_t Ds2480Session::touchByte(std::uint8_t byte)
-{
-    if (!setUp_)
-        return lost_ ? r::kPortLost : r::kNotSetUp;
+std::int16_t Ds2480Session::touchByte(std::uint8_t byte) {
+    if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
     std::vector<std::uint8_t> out;
-    if (mode_ == Mode::Unknown)
-        out.push_back(p::kCommandMode);
-    if (mode_ != Mode::Data)
-        out.push_back(p::kDataMode);
+    if (mode_ == Mode::Unknown) out.push_back(p::kCommandMode);
+    if (mode_ != Mode::Data) out.push_back(p::kDataMode);
     out.push_back(byte);
-    if (byte == p::kCommandMode)
-        out.push_back(byte);
+    if (byte == p::kCommandMode) out.push_back(byte);
     std::array<std::uint8_t, 1> reply{};
-    if (const auto res = exchange(out, reply, deadline()); res != r::kOk)
-        return res;
+    if (const auto res = exchange(out, reply, deadline()); res != r::kOk) return res;
     mode_ = Mode::Data;
     return reply[0];
 }
 
-std::int16_t Ds2480Session::end()
-{
-    if (!transport_->isOpen())
-        return r::kInvalidSession;
+std::int16_t Ds2480Session::end() {
+    if (!transport_->isOpen()) return r::kInvalidSession;
     // Leave the chip in command mode for whoever opens the port next; an
     // adapter powered by DTR and RTS is reset by the close anyway.
     if (!lost_ && mode_ != Mode::Command) {

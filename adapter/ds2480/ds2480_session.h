@@ -2,14 +2,14 @@
 // One session on a DS2480B adapter: the library's per-session operations
 // turned into the chip's command- and data-mode bytes, every reply checked.
 
-#include "adapter/port_session.h"
-#include "adapter/ds2480/transport.h"
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "adapter/ds2480/transport.h"
+#include "adapter/port_session.h"
 
 namespace kv517::ds2480 {
 
@@ -23,7 +23,7 @@ struct Traffic {
 };
 
 class Ds2480Session final : public adapter::PortSession {
-public:
+  public:
     // `timeout` bounds each operation as a whole; `traffic` may be null.
     Ds2480Session(std::unique_ptr<Transport> transport, std::string device,
                   std::chrono::milliseconds timeout, Traffic* traffic);
@@ -36,7 +36,7 @@ public:
 
     static constexpr int kDetectAttempts = 3;
 
-private:
+  private:
     // Unknown after a failed exchange: the chip may have taken only part of it.
     enum class Mode { Command, Data, Unknown };
 

@@ -17,30 +17,28 @@ namespace kv517::ds2480::protocol {
 inline constexpr std::uint8_t kDataMode = 0xE1;
 inline constexpr std::uint8_t kCommandMode = 0xE3;
 inline constexpr std::uint8_t kPulseTermination = 0xF1;
-inline constexpr std::uint8_t kResetRegular = 0xC1;  // also the timing byte after a break
+inline constexpr std::uint8_t kResetRegular = 0xC1;    // also the timing byte after a break
 inline constexpr std::uint8_t kBitReadRegular = 0x91;  // write-1 time slot: reads one bit
 
 inline constexpr std::uint8_t kMatchRom = 0x55;
 
 // Configuration parameters (bits 6..4 of a configuration byte).
 enum class Param : std::uint8_t {
-    PullDownSlew = 1,     // PDSRC
-    ProgPulse = 2,        // PPD
-    StrongPullUp = 3,     // SPUD
-    Write1LowTime = 4,    // W1LT
-    SampleOffset = 5,     // DSO / W0RT
-    Load = 6,             // LOAD
-    BaudRate = 7,         // RBR
+    PullDownSlew = 1,   // PDSRC
+    ProgPulse = 2,      // PPD
+    StrongPullUp = 3,   // SPUD
+    Write1LowTime = 4,  // W1LT
+    SampleOffset = 5,   // DSO / W0RT
+    Load = 6,           // LOAD
+    BaudRate = 7,       // RBR
 };
 
 // Configuration write: 0 ppp vvv 1. The chip echoes it with bit 0 cleared.
-constexpr std::uint8_t configWrite(Param p, std::uint8_t value)
-{
+constexpr std::uint8_t configWrite(Param p, std::uint8_t value) {
     return static_cast<std::uint8_t>((static_cast<unsigned>(p) << 4) | ((value & 7u) << 1) | 1u);
 }
 // Configuration read: 0 000 ppp 1. The chip replies 0 000 vvv 0.
-constexpr std::uint8_t configRead(Param p)
-{
+constexpr std::uint8_t configRead(Param p) {
     return static_cast<std::uint8_t>((static_cast<unsigned>(p) << 1) | 1u);
 }
 
@@ -53,8 +51,7 @@ std::optional<std::uint8_t> configReadValue(std::uint8_t reply);
 enum class ResetReply { Presence, AlarmingPresence, NoPresence, Shorted, NotAReset };
 bool isResetCommand(std::uint8_t b);
 ResetReply decodeResetReply(std::uint8_t reply);
-constexpr std::uint8_t resetReplyByte(std::uint8_t revisionBits, std::uint8_t rr)
-{
+constexpr std::uint8_t resetReplyByte(std::uint8_t revisionBits, std::uint8_t rr) {
     return static_cast<std::uint8_t>(0xC0 | ((revisionBits & 7u) << 2) | (rr & 3u));
 }
 

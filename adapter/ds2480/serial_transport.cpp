@@ -1,8 +1,5 @@
 #include "adapter/ds2480/serial_transport.h"
 
-#include <cerrno>
-#include <thread>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -10,26 +7,25 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <thread>
+
 namespace kv517::ds2480 {
 
 namespace {
 
 // Milliseconds left to the deadline, rounded up so that poll() never
 // returns just short of it and spins.
-int msLeft(Clock::time_point deadline)
-{
+int msLeft(Clock::time_point deadline) {
     const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
+    if (left <= Clock::duration::zero()) return 0;
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return ms > 60'000 ? 60'000 : static_cast<int>(ms);
 }
 
-bool configureLine(int fd)
-{
+bool configureLine(int fd) {
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return false;
+    if (tcgetattr(fd, &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
     // HUPCL drops DTR and RTS on close, which powers the adapter down: the
@@ -38,34 +34,31 @@ bool configureLine(int fd)
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (cfsetispeed(&tio, B9600) != 0 || cfsetospeed(&tio, B9600) != 0)
-        return false;
+    if (cfsetispeed(&tio, B9600) != 0 || cfsetospeed(&tio, B9600) != 0) return false;
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 }  // namespace
 
-OpenError classifyOpenErrno(int err)
-{
+OpenError classifyOpenErrno(int err) {
     switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTDIR:
-        return OpenError::NoSuchDevice;
-    case EACCES:
-    case EPERM:
-        return OpenError::NoPermission;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return OpenError::Busy;
-    default:
-        return OpenError::Other;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return OpenError::NoSuchDevice;
+        case EACCES:
+        case EPERM:
+            return OpenError::NoPermission;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return OpenError::Busy;
+        default:
+            return OpenError::Other;
     }
 }
 
-SerialTransport::Opened SerialTransport::open(const std::string& path)
-{
+SerialTransport::Opened SerialTransport::open(const std::string& path) {
     Opened result;
     auto fail = [&result](int err) {
         result.error = classifyOpenErrno(err);
@@ -74,8 +67,7 @@ SerialTransport::Opened SerialTransport::open(const std::string& path)
     };
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
+    if (fd < 0) return fail(errno);
     // TIOCEXCL keeps other programs from opening the tty at all; the lock
     // also covers those running as root, whom TIOCEXCL lets through.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -98,15 +90,10 @@ SerialTransport::Opened SerialTransport::open(const std::string& path)
     return result;
 }
 
-SerialTransport::~SerialTransport()
-{
-    close();
-}
+SerialTransport::~SerialTransport() { close(); }
 
-IoStatus SerialTransport::write(std::span<const std::uint8_t> bytes, Clock::time_point deadline)
-{
-    if (fd_ < 0)
-        return IoStatus::Lost;
+IoStatus SerialTransport::write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+    if (fd_ < 0) return IoStatus::Lost;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -114,38 +101,30 @@ IoStatus SerialTransport::write(std::span<const std::uint8_t> bytes, Clock::time
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return IoStatus::Lost;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return IoStatus::Lost;
         pollfd pfd{fd_, POLLOUT, 0};
         const int timeout = msLeft(deadline);
-        if (timeout == 0)
-            return IoStatus::Timeout;
+        if (timeout == 0) return IoStatus::Timeout;
         const int r = poll(&pfd, 1, timeout);
-        if (r < 0 && errno != EINTR)
-            return IoStatus::Lost;
-        if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return IoStatus::Lost;
+        if (r < 0 && errno != EINTR) return IoStatus::Lost;
+        if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) return IoStatus::Lost;
     }
     return IoStatus::Ok;
 }
 
-IoStatus SerialTransport::read(std::span<std::uint8_t> out, Clock::time_point deadline, std::size_t& got)
-{
+IoStatus SerialTransport::read(std::span<std::uint8_t> out, Clock::time_point deadline,
+                               std::size_t& got) {
     got = 0;
-    if (fd_ < 0)
-        return IoStatus::Lost;
+    if (fd_ < 0) return IoStatus::Lost;
     while (got < out.size()) {
         pollfd pfd{fd_, POLLIN, 0};
         const int r = poll(&pfd, 1, msLeft(deadline));
         if (r < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return IoStatus::Lost;
         }
-        if (r == 0)
-            return IoStatus::Timeout;
+        if (r == 0) return IoStatus::Timeout;
         if ((pfd.revents & POLLIN) == 0)
             return IoStatus::Lost;  // hang-up or error with nothing left to read
         const ssize_t n = ::read(fd_, out.data() + got, out.size() - got);
@@ -160,32 +139,24 @@ IoStatus SerialTransport::read(std::span<std::uint8_t> out, Clock::time_point de
     return IoStatus::Ok;
 }
 
-void SerialTransport::flushInput()
-{
-    if (fd_ >= 0)
-        tcflush(fd_, TCIFLUSH);
+void SerialTransport::flushInput() {
+    if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
-IoStatus SerialTransport::sendBreak()
-{
+IoStatus SerialTransport::sendBreak() {
     using namespace std::chrono_literals;
-    if (fd_ < 0)
-        return IoStatus::Lost;
+    if (fd_ < 0) return IoStatus::Lost;
     // tcsendbreak() would hold the line for a quarter of a second; the chip
     // needs only a couple of milliseconds. A pseudo-terminal ignores both.
-    if (ioctl(fd_, TIOCSBRK) != 0 && errno == EIO)
-        return IoStatus::Lost;
+    if (ioctl(fd_, TIOCSBRK) != 0 && errno == EIO) return IoStatus::Lost;
     std::this_thread::sleep_for(2ms);
-    if (ioctl(fd_, TIOCCBRK) != 0 && errno == EIO)
-        return IoStatus::Lost;
+    if (ioctl(fd_, TIOCCBRK) != 0 && errno == EIO) return IoStatus::Lost;
     std::this_thread::sleep_for(2ms);
     return IoStatus::Ok;
 }
 
-void SerialTransport::close()
-{
-    if (fd_ < 0)
-        return;
+void SerialTransport::close() {
+    if (fd_ < 0) return;
     // Exclusive mode outlives this descriptor on a tty someone else still
     // holds open (the emulator's pseudo-terminal), so give it up first.
     (void)ioctl(fd_, TIOCNXCL);

@@ -2,10 +2,10 @@
 // A serial port in raw mode at 9600 baud 8N1, held exclusively. This is the
 // only code that touches termios.
 
-#include "adapter/ds2480/transport.h"
-
 #include <memory>
 #include <string>
+
+#include "adapter/ds2480/transport.h"
 
 namespace kv517::ds2480 {
 
@@ -15,7 +15,7 @@ enum class OpenError { None, NoSuchDevice, NoPermission, Busy, Other };
 OpenError classifyOpenErrno(int err);
 
 class SerialTransport final : public Transport {
-public:
+  public:
     struct Opened {
         std::unique_ptr<SerialTransport> transport;  // null on failure
         OpenError error = OpenError::None;
@@ -30,13 +30,14 @@ public:
     SerialTransport& operator=(const SerialTransport&) = delete;
 
     IoStatus write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) override;
-    IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline, std::size_t& got) override;
+    IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline,
+                  std::size_t& got) override;
     void flushInput() override;
     IoStatus sendBreak() override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
 
-private:
+  private:
     explicit SerialTransport(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -17,12 +17,13 @@ enum class IoStatus {
 };
 
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
     // Writes every byte, or fails by the deadline.
     virtual IoStatus write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) = 0;
     // Reads exactly out.size() bytes. On failure `got` tells how many arrived.
-    virtual IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline, std::size_t& got) = 0;
+    virtual IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline,
+                          std::size_t& got) = 0;
     // Drops whatever has arrived and not been read.
     virtual void flushInput() = 0;
     // A break of a few milliseconds: the DS2480B's reset to power-up state.

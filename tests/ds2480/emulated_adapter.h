@@ -4,24 +4,23 @@
 // and the conversion wait passes at once, so a fault costs a fraction of a
 // second.
 
+#include <chrono>
+#include <cstdint>
+
 #include "adapter/ds2480/ds2480_port.h"
 #include "adapter/session_table.h"
 #include "onewire/ticks.h"
 #include "tools/ds2480emu/pty_server.h"
 #include "tools/ds2480emu/sensors.h"
 
-#include <chrono>
-#include <cstdint>
-
 namespace kv517::testing {
 
 class EmulatedAdapter {
-public:
+  public:
     static constexpr std::int16_t kType = ds2480::kPortTypeNumber;
     static constexpr std::chrono::milliseconds kTimeout{150};
 
-    explicit EmulatedAdapter(ds2480emu::PtyServer::Options options = {}) : server(options)
-    {
+    explicit EmulatedAdapter(ds2480emu::PtyServer::Options options = {}) : server(options) {
         server.withBus([this](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {
             sensors = ds2480emu::attachSensors(bus, b20Rom, s20Rom);
         });
@@ -31,8 +30,7 @@ public:
         onewire::setTickSource([this] { return ticks += 100; });
     }
 
-    ~EmulatedAdapter()
-    {
+    ~EmulatedAdapter() {
         server.stop();
         adapter::dropSessions(kType);
         adapter::setPortDevice(kType, "");
@@ -40,8 +38,7 @@ public:
         onewire::setTickSource({});
     }
 
-    void setRaw(bool b20, std::uint8_t msb, std::uint8_t lsb)
-    {
+    void setRaw(bool b20, std::uint8_t msb, std::uint8_t lsb) {
         server.withBus([&](bus::Bus&, ds2480emu::Ds2480Emulator&) {
             if (b20)
                 sensors.b20->setRawTemperature(msb, lsb);

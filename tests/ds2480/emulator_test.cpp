@@ -2,12 +2,13 @@
 // sends after opening the port.
 
 #include "tools/ds2480emu/emulator.h"
-#include "tools/ds2480emu/sensors.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tools/ds2480emu/sensors.h"
 
 using kv517::ds2480emu::Ds2480Emulator;
 using Bytes = std::vector<std::uint8_t>;
@@ -23,8 +24,9 @@ struct EmuCase {
     Bytes out;
 };
 
-Bytes withRom(Bytes head, const kv517::bus::RomCode& rom)
-{
+void PrintTo(const EmuCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes withRom(Bytes head, const kv517::bus::RomCode& rom) {
     head.insert(head.end(), rom.begin(), rom.end());
     return head;
 }
@@ -35,8 +37,7 @@ class Ds2480Emu : public ::testing::TestWithParam<EmuCase> {};
 
 }  // namespace
 
-TEST_P(Ds2480Emu, Answers)
-{
+TEST_P(Ds2480Emu, Answers) {
     const EmuCase& c = GetParam();
     kv517::bus::Bus bus;
     if (c.bus != BusState::Empty)
@@ -51,9 +52,12 @@ TEST_P(Ds2480Emu, Answers)
 INSTANTIATE_TEST_SUITE_P(
     Bytes, Ds2480Emu,
     ::testing::Values(
-        EmuCase{"TimingByteThenDetect", BusState::Sensors, {0xC1, 0x17, 0x45, 0x5B, 0x0F, 0x91},
+        EmuCase{"TimingByteThenDetect",
+                BusState::Sensors,
+                {0xC1, 0x17, 0x45, 0x5B, 0x0F, 0x91},
                 {0x16, 0x44, 0x5A, 0x00, 0x93}},
-        EmuCase{"ConfigReadsBackWhatWasWritten", BusState::Sensors, {0xC1, 0x45, 0x09}, {0x44, 0x04}},
+        EmuCase{
+            "ConfigReadsBackWhatWasWritten", BusState::Sensors, {0xC1, 0x45, 0x09}, {0x44, 0x04}},
         EmuCase{"SecondResetAnswers", BusState::Sensors, {0xC1, 0xC1}, {0xCD}},
         EmuCase{"EmptyBus", BusState::Empty, {0xC1, 0xC1}, {0xCF}},
         EmuCase{"ShortedBus", BusState::Shorted, {0xC1, 0xC1, 0x91}, {0xCC, 0x90}},
@@ -76,13 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                     return out;
                 }()},
         // A doubled 0xE3 is one data byte: one reply, still in data mode.
-        EmuCase{"EscapedCommandCode", BusState::Empty, {0xC1, 0xE1, 0xE3, 0xE3, 0x12}, {0xE3, 0x12}},
+        EmuCase{
+            "EscapedCommandCode", BusState::Empty, {0xC1, 0xE1, 0xE3, 0xE3, 0x12}, {0xE3, 0x12}},
         EmuCase{"CommandModeAgain", BusState::Empty, {0xC1, 0xE1, 0x12, 0xE3, 0x0F}, {0x12, 0x00}},
-        EmuCase{"UnknownCommandsIgnored", BusState::Empty, {0xC1, 0xF1, 0xB1, 0xA1, 0xEF, 0x00, 0x0F}, {0x00}}),
+        EmuCase{"UnknownCommandsIgnored",
+                BusState::Empty,
+                {0xC1, 0xF1, 0xB1, 0xA1, 0xEF, 0x00, 0x0F},
+                {0x00}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Ds2480EmuFaults, NoPresenceAndGarbage)
-{
+TEST(Ds2480EmuFaults, NoPresenceAndGarbage) {
     kv517::bus::Bus bus;
     kv517::ds2480emu::attachSensors(bus, kRom, kv517::ds2480emu::defaultS20Rom());
     Ds2480Emulator emu(bus);
@@ -99,12 +106,10 @@ TEST(Ds2480EmuFaults, NoPresenceAndGarbage)
     emu.feed(detect, out);
     const Bytes truth{0x16, 0x44, 0x5A, 0x00, 0x93, 0xCD};
     ASSERT_EQ(out.size(), truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i)
-        EXPECT_NE(out[i], truth[i]) << i;
+    for (std::size_t i = 0; i < truth.size(); ++i) EXPECT_NE(out[i], truth[i]) << i;
 }
 
-TEST(Ds2480EmuFaults, PowerUpTakesTheTimingByteAgain)
-{
+TEST(Ds2480EmuFaults, PowerUpTakesTheTimingByteAgain) {
     kv517::bus::Bus bus;
     Ds2480Emulator emu(bus);
     Bytes out;

@@ -4,40 +4,35 @@
 // place, the port vanishing at one exact write, arbitrary bytes back. Reads
 // never wait: a reply that is not there is a time-out at once.
 
-#include "adapter/ds2480/transport.h"
-#include "tools/ds2480emu/emulator.h"
-
 #include <deque>
 #include <functional>
 #include <vector>
 
+#include "adapter/ds2480/transport.h"
+#include "tools/ds2480emu/emulator.h"
+
 namespace kv517::testing {
 
 class LoopbackTransport final : public ds2480::Transport {
-public:
+  public:
     explicit LoopbackTransport(bus::Bus& bus) : emu(bus) {}
 
-    ds2480::IoStatus write(std::span<const std::uint8_t> bytes, ds2480::Clock::time_point) override
-    {
-        if (!open || lostAtWrite == 0)
-            return ds2480::IoStatus::Lost;
-        if (lostAtWrite > 0)
-            --lostAtWrite;
+    ds2480::IoStatus write(std::span<const std::uint8_t> bytes,
+                           ds2480::Clock::time_point) override {
+        if (!open || lostAtWrite == 0) return ds2480::IoStatus::Lost;
+        if (lostAtWrite > 0) --lostAtWrite;
         written.insert(written.end(), bytes.begin(), bytes.end());
         std::vector<std::uint8_t> replies;
-        if (!silent)
-            emu.feed(bytes, replies);
-        if (rewrite)
-            rewrite(bytes, replies);
+        if (!silent) emu.feed(bytes, replies);
+        if (rewrite) rewrite(bytes, replies);
         pending.insert(pending.end(), replies.begin(), replies.end());
         return ds2480::IoStatus::Ok;
     }
 
-    ds2480::IoStatus read(std::span<std::uint8_t> out, ds2480::Clock::time_point, std::size_t& got) override
-    {
+    ds2480::IoStatus read(std::span<std::uint8_t> out, ds2480::Clock::time_point,
+                          std::size_t& got) override {
         got = 0;
-        if (!open)
-            return ds2480::IoStatus::Lost;
+        if (!open) return ds2480::IoStatus::Lost;
         while (got < out.size() && !pending.empty()) {
             out[got++] = pending.front();
             pending.pop_front();
@@ -47,11 +42,9 @@ public:
 
     void flushInput() override { pending.clear(); }
 
-    ds2480::IoStatus sendBreak() override
-    {
+    ds2480::IoStatus sendBreak() override {
         ++breaks;
-        if (breakReachesChip)
-            emu.powerUp();
+        if (breakReachesChip) emu.powerUp();
         return open ? ds2480::IoStatus::Ok : ds2480::IoStatus::Lost;
     }
 
@@ -62,7 +55,8 @@ public:
     std::vector<std::uint8_t> written;
     std::deque<std::uint8_t> pending;
     // Changes the replies to the bytes just sent, in flight.
-    std::function<void(std::span<const std::uint8_t> sent, std::vector<std::uint8_t>& replies)> rewrite;
+    std::function<void(std::span<const std::uint8_t> sent, std::vector<std::uint8_t>& replies)>
+        rewrite;
     bool silent = false;
     long lostAtWrite = -1;  // the write with this index (from 0) finds the port gone
     int breaks = 0;

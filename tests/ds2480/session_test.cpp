@@ -1,15 +1,15 @@
 // The DS2480B session over an in-memory line: the exact bytes it sends, the
 // replies it checks and the result it gives for each kind of trouble.
 
-#include "adapter/ds2480/ds2480_session.h"
-#include "adapter/results.h"
-#include "loopback_transport.h"
-#include "tools/ds2480emu/sensors.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
+
+#include "adapter/ds2480/ds2480_session.h"
+#include "adapter/results.h"
+#include "loopback_transport.h"
+#include "tools/ds2480emu/sensors.h"
 
 namespace r = kv517::adapter::result;
 using kv517::ds2480::Ds2480Session;
@@ -19,25 +19,22 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 class Ds2480SessionTest : public ::testing::Test {
-protected:
-    Ds2480SessionTest()
-    {
+  protected:
+    Ds2480SessionTest() {
         kv517::ds2480emu::attachSensors(bus, rom, kv517::ds2480emu::defaultS20Rom());
         auto owned = std::make_unique<LoopbackTransport>(bus);
         line = owned.get();
-        session = std::make_unique<Ds2480Session>(std::move(owned), "/dev/test", std::chrono::milliseconds(50),
-                                                  &traffic);
+        session = std::make_unique<Ds2480Session>(std::move(owned), "/dev/test",
+                                                  std::chrono::milliseconds(50), &traffic);
     }
 
     // Sets the session up and forgets the bytes that took.
-    void setUp()
-    {
+    void setUp() {
         ASSERT_EQ(session->setup(), r::kOk);
         line->written.clear();
     }
 
-    Bytes matchRom(Bytes head) const
-    {
+    Bytes matchRom(Bytes head) const {
         head.push_back(0x55);
         head.insert(head.end(), rom.begin(), rom.end());
         return head;
@@ -52,8 +49,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Ds2480SessionTest, SetupIsBreakTimingByteAndDetect)
-{
+TEST_F(Ds2480SessionTest, SetupIsBreakTimingByteAndDetect) {
     EXPECT_EQ(session->setup(), r::kOk);
     EXPECT_EQ(line->breaks, 1);
     EXPECT_EQ(line->written, (Bytes{0xC1, 0x17, 0x45, 0x5B, 0x0F, 0x91}));
@@ -61,8 +57,7 @@ TEST_F(Ds2480SessionTest, SetupIsBreakTimingByteAndDetect)
     EXPECT_EQ(traffic.bytesRead, 5u);
 }
 
-TEST_F(Ds2480SessionTest, SetupSkipsTheReplyOfAChipThatMissedTheBreak)
-{
+TEST_F(Ds2480SessionTest, SetupSkipsTheReplyOfAChipThatMissedTheBreak) {
     Bytes ignored;
     line->emu.feed(Bytes{0xC1}, ignored);  // past its power-up state
     line->breakReachesChip = false;
@@ -70,19 +65,16 @@ TEST_F(Ds2480SessionTest, SetupSkipsTheReplyOfAChipThatMissedTheBreak)
     EXPECT_EQ(line->breaks, 1);
 }
 
-TEST_F(Ds2480SessionTest, SetupRetriesAfterOneGarbledReply)
-{
+TEST_F(Ds2480SessionTest, SetupRetriesAfterOneGarbledReply) {
     int batches = 0;
     line->rewrite = [&batches](auto, Bytes& replies) {
-        if (!replies.empty() && batches++ == 0)
-            replies[2] ^= 0x10;
+        if (!replies.empty() && batches++ == 0) replies[2] ^= 0x10;
     };
     EXPECT_EQ(session->setup(), r::kOk);
     EXPECT_EQ(line->breaks, 2);
 }
 
-TEST_F(Ds2480SessionTest, SetupFailures)
-{
+TEST_F(Ds2480SessionTest, SetupFailures) {
     struct Case {
         const char* name;
         std::function<void(LoopbackTransport&)> fault;
@@ -96,7 +88,9 @@ TEST_F(Ds2480SessionTest, SetupFailures)
         {"garbage", [](LoopbackTransport& t) { t.emu.setGarbage(true); }, r::kNoAdapter, 3,
          "kv517: /dev/test: no adapter answering (its replies are not those of a DS2480B)\n"},
         {"loopback plug",
-         [](LoopbackTransport& t) { t.rewrite = [](auto sent, Bytes& b) { b.assign(sent.begin(), sent.end()); }; },
+         [](LoopbackTransport& t) {
+             t.rewrite = [](auto sent, Bytes& b) { b.assign(sent.begin(), sent.end()); };
+         },
          r::kNoAdapter, 3, nullptr},
         {"unplugged", [](LoopbackTransport& t) { t.lostAtWrite = 0; }, r::kPortLost, 1,
          "kv517: /dev/test: the port went away during the adapter check\n"},
@@ -120,8 +114,7 @@ TEST_F(Ds2480SessionTest, SetupFailures)
     }
 }
 
-TEST_F(Ds2480SessionTest, ReadingTrafficIsByteExact)
-{
+TEST_F(Ds2480SessionTest, ReadingTrafficIsByteExact) {
     setUp();
     EXPECT_EQ(session->access(rom), r::kOk);
     EXPECT_EQ(line->written, matchRom({0xC1, 0xE1}));
@@ -146,20 +139,19 @@ TEST_F(Ds2480SessionTest, ReadingTrafficIsByteExact)
     EXPECT_EQ(session->end(), r::kInvalidSession);
 }
 
-TEST_F(Ds2480SessionTest, CommandCodeIsDoubledInDataMode)
-{
+TEST_F(Ds2480SessionTest, CommandCodeIsDoubledInDataMode) {
     const auto odd = kv517::bus::makeRom(kv517::bus::kFamilyDs18b20, 0x0000'00E3'00E3);
     bus.attach(std::make_shared<kv517::bus::Ds18b20>(odd));
     setUp();
     ASSERT_EQ(session->access(odd), r::kOk);
-    EXPECT_EQ(line->written, (Bytes{0xC1, 0xE1, 0x55, 0x28, 0xE3, 0xE3, 0x00, 0xE3, 0xE3, 0x00, 0x00, 0x00, odd[7]}));
+    EXPECT_EQ(line->written, (Bytes{0xC1, 0xE1, 0x55, 0x28, 0xE3, 0xE3, 0x00, 0xE3, 0xE3, 0x00,
+                                    0x00, 0x00, odd[7]}));
     line->written.clear();
     EXPECT_EQ(session->touchByte(0xE3), 0xE3);
     EXPECT_EQ(line->written, (Bytes{0xE3, 0xE3}));
 }
 
-TEST_F(Ds2480SessionTest, AccessFailures)
-{
+TEST_F(Ds2480SessionTest, AccessFailures) {
     struct Case {
         const char* name;
         std::function<void(LoopbackTransport&, kv517::bus::Bus&)> fault;
@@ -169,9 +161,14 @@ TEST_F(Ds2480SessionTest, AccessFailures)
         {"no presence", [](auto& t, auto&) { t.emu.setNoPresence(true); }, r::kNoPresence},
         {"empty bus", [](auto&, auto& b) { b.detachAll(); }, r::kNoPresence},
         {"shorted", [](auto&, auto& b) { b.setShorted(true); }, r::kBusShorted},
-        {"echo bit flipped", [](auto& t, auto&) { t.rewrite = [](auto, Bytes& b) { b.at(4) ^= 0x04; }; }, r::kEchoMismatch},
-        {"no reset reply", [](auto& t, auto&) { t.rewrite = [](auto, Bytes& b) { b.at(0) = 0x55; }; }, r::kEchoMismatch},
-        {"reply cut short", [](auto& t, auto&) { t.rewrite = [](auto, Bytes& b) { b.pop_back(); }; }, r::kTimeout},
+        {"echo bit flipped",
+         [](auto& t, auto&) { t.rewrite = [](auto, Bytes& b) { b.at(4) ^= 0x04; }; },
+         r::kEchoMismatch},
+        {"no reset reply",
+         [](auto& t, auto&) { t.rewrite = [](auto, Bytes& b) { b.at(0) = 0x55; }; },
+         r::kEchoMismatch},
+        {"reply cut short",
+         [](auto& t, auto&) { t.rewrite = [](auto, Bytes& b) { b.pop_back(); }; }, r::kTimeout},
         {"silent", [](auto& t, auto&) { t.silent = true; }, r::kTimeout},
         {"unplugged", [](auto& t, auto&) { t.lostAtWrite = 0; }, r::kPortLost},
     };
@@ -188,8 +185,7 @@ TEST_F(Ds2480SessionTest, AccessFailures)
     }
 }
 
-TEST_F(Ds2480SessionTest, RecoversFromATimeout)
-{
+TEST_F(Ds2480SessionTest, RecoversFromATimeout) {
     setUp();
     line->silent = true;
     EXPECT_EQ(session->touchByte(0x44), r::kTimeout);
@@ -201,8 +197,7 @@ TEST_F(Ds2480SessionTest, RecoversFromATimeout)
     EXPECT_EQ(session->access(rom), r::kOk);
 }
 
-TEST_F(Ds2480SessionTest, ALostPortStaysLost)
-{
+TEST_F(Ds2480SessionTest, ALostPortStaysLost) {
     setUp();
     line->lostAtWrite = 0;
     EXPECT_EQ(session->valid(), r::kPortLost);
@@ -218,11 +213,10 @@ TEST_F(Ds2480SessionTest, ALostPortStaysLost)
 
 // Whatever an adapter sends back, every operation returns one of its
 // documented results and nothing crashes or hangs.
-TEST_F(Ds2480SessionTest, AnyReplyBytesGiveADocumentedResult)
-{
-    const std::set<std::int16_t> documented{r::kOk,       r::kNoAdapter,   r::kNoPresence, r::kBusShorted,
-                                            r::kEchoMismatch, r::kTimeout, r::kPortLost,   r::kNotSetUp,
-                                            r::kInvalidSession};
+TEST_F(Ds2480SessionTest, AnyReplyBytesGiveADocumentedResult) {
+    const std::set<std::int16_t> documented{r::kOk,         r::kNoAdapter,    r::kNoPresence,
+                                            r::kBusShorted, r::kEchoMismatch, r::kTimeout,
+                                            r::kPortLost,   r::kNotSetUp,     r::kInvalidSession};
     std::mt19937 rng(517);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
@@ -234,7 +228,8 @@ TEST_F(Ds2480SessionTest, AnyReplyBytesGiveADocumentedResult)
         t.rewrite = [&rng, mode](auto, Bytes& replies) {
             std::uniform_int_distribution<int> byte(0, 255);
             if (mode == 0) {
-                replies.resize(std::uniform_int_distribution<std::size_t>(0, replies.size() + 2)(rng));
+                replies.resize(
+                    std::uniform_int_distribution<std::size_t>(0, replies.size() + 2)(rng));
                 for (auto& x : replies) x = static_cast<std::uint8_t>(byte(rng));
             } else if (mode == 1) {
                 for (auto& x : replies)
@@ -243,22 +238,27 @@ TEST_F(Ds2480SessionTest, AnyReplyBytesGiveADocumentedResult)
                 replies.push_back(static_cast<std::uint8_t>(byte(rng)));
             }
         };
-        if (round % 7 == 0)
-            t.lostAtWrite = std::uniform_int_distribution<long>(0, 12)(rng);
+        if (round % 7 == 0) t.lostAtWrite = std::uniform_int_distribution<long>(0, 12)(rng);
         Ds2480Session s(std::move(owned), "/dev/test", std::chrono::milliseconds(5), nullptr);
         ::testing::internal::CaptureStderr();
         for (int op = 0; op < 12; ++op) {
             std::int16_t res = 0;
             switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
-            case 0: res = s.setup(); break;
-            case 1: res = s.valid(); break;
-            case 2: res = s.access(rom); break;
-            default:
-                res = s.touchByte(static_cast<std::uint8_t>(rng()));
-                if (res >= 0) {
-                    EXPECT_LE(res, 255);
-                    continue;
-                }
+                case 0:
+                    res = s.setup();
+                    break;
+                case 1:
+                    res = s.valid();
+                    break;
+                case 2:
+                    res = s.access(rom);
+                    break;
+                default:
+                    res = s.touchByte(static_cast<std::uint8_t>(rng()));
+                    if (res >= 0) {
+                        EXPECT_LE(res, 255);
+                        continue;
+                    }
             }
             EXPECT_TRUE(documented.count(res)) << res;
         }

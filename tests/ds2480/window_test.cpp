@@ -1,10 +1,10 @@
 // The window's read buttons and logging pass on a DS2480B adapter: the
 // emulated one on a pseudo-terminal, named by the `device` setting.
 
+#include <gtest/gtest.h>
+
 #include "emulated_adapter.h"
 #include "support/window_harness.h"
-
-#include <gtest/gtest.h>
 
 using kv517::testing::EmulatedAdapter;
 using kv517::testing::WindowHarness;
@@ -15,25 +15,23 @@ namespace {
 const std::string kSessionError =
     "DMLEstablishSession reported an error. Try again. It may simply be that MicroLan was busy.";
 
-std::string readError(int code, int result)
-{
+std::string readError(int code, int result) {
     return "Problem encountered reading DS1820. QMV Error: " + std::to_string(code) +
            " , Dallas error: " + std::to_string(result);
 }
 
 void writeSettings(WindowHarness& h, const EmulatedAdapter& emu, const std::string& device,
-                   const std::string& unit = "c")
-{
+                   const std::string& unit = "c") {
     h.writeSettings({"[adapter]", "type=5", "port=0", "device=" + device, "[chips]",
                      "0=" + kv517::ds2480emu::chipIdentity(emu.b20Rom),
-                     "1=" + kv517::ds2480emu::chipIdentity(emu.s20Rom), "1Wire Enabled=y", "[units]",
-                     "tture=" + unit, "[output]", "pathandname=" + h.reportPath(), "freq=1"});
+                     "1=" + kv517::ds2480emu::chipIdentity(emu.s20Rom), "1Wire Enabled=y",
+                     "[units]", "tture=" + unit, "[output]", "pathandname=" + h.reportPath(),
+                     "freq=1"});
 }
 
 }  // namespace
 
-TEST(Ds2480Window, ReadButtonsShowBothFamiliesInBothUnits)
-{
+TEST(Ds2480Window, ReadButtonsShowBothFamiliesInBothUnits) {
     struct Case {
         const char* unit;
         std::uint8_t msb0, lsb0, msb1, lsb1;
@@ -62,8 +60,7 @@ TEST(Ds2480Window, ReadButtonsShowBothFamiliesInBothUnits)
     }
 }
 
-TEST(Ds2480Window, LoggingPassReadsBothSensorsIntoTheReport)
-{
+TEST(Ds2480Window, LoggingPassReadsBothSensorsIntoTheReport) {
     WindowHarness h;
     EmulatedAdapter emu;
     writeSettings(h, emu, emu.server.slavePath());
@@ -82,12 +79,13 @@ struct WindowFault {
     std::string label;  // what the label shows afterwards
 };
 
+void PrintTo(const WindowFault& c, std::ostream* os) { *os << c.name; }
+
 class Ds2480WindowFault : public ::testing::TestWithParam<WindowFault> {};
 
 // Setup takes the first 6 bytes of a session and the first selection the
 // next 11, so a count of 17 strikes just after the first selection.
-TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn)
-{
+TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn) {
     const WindowFault& c = GetParam();
     WindowHarness h;
     EmulatedAdapter emu;
@@ -104,17 +102,21 @@ TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Ds2480WindowFault,
-    ::testing::Values(
-        WindowFault{"NoPresence", [](auto& s) { s.setNoPresence(true); }, readError(4, -12), "-999.00"},
-        WindowFault{"BusShorted", [](auto& s) { s.setShorted(true); }, readError(4, -13), "-999.00"},
-        WindowFault{"SilentAdapter", [](auto& s) { s.goSilentAfter(0); }, kSessionError, "One moment..."},
-        WindowFault{"GarbageReplies", [](auto& s) { s.setGarbage(true); }, kSessionError, "One moment..."},
-        WindowFault{"SilentMidReading", [](auto& s) { s.goSilentAfter(17); }, readError(14, -15), "-999.00"},
-        WindowFault{"ClosedMidReading", [](auto& s) { s.closeAfter(17); }, readError(14, -16), "-999.00"}),
+    ::testing::Values(WindowFault{"NoPresence", [](auto& s) { s.setNoPresence(true); },
+                                  readError(4, -12), "-999.00"},
+                      WindowFault{"BusShorted", [](auto& s) { s.setShorted(true); },
+                                  readError(4, -13), "-999.00"},
+                      WindowFault{"SilentAdapter", [](auto& s) { s.goSilentAfter(0); },
+                                  kSessionError, "One moment..."},
+                      WindowFault{"GarbageReplies", [](auto& s) { s.setGarbage(true); },
+                                  kSessionError, "One moment..."},
+                      WindowFault{"SilentMidReading", [](auto& s) { s.goSilentAfter(17); },
+                                  readError(14, -15), "-999.00"},
+                      WindowFault{"ClosedMidReading", [](auto& s) { s.closeAfter(17); },
+                                  readError(14, -16), "-999.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage)
-{
+TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage) {
     WindowHarness h;
     EmulatedAdapter emu;
     writeSettings(h, emu, "/dev/kv517-unplugged");
@@ -122,7 +124,8 @@ TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage)
     ::testing::internal::CaptureStderr();
     WindowHarness::click(h.window->buReadTture0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "kv517: /dev/kv517-unplugged: no such device (is the adapter plugged in, and is this its name?)\n");
+              "kv517: /dev/kv517-unplugged: no such device (is the adapter plugged in, and is this "
+              "its name?)\n");
     EXPECT_EQ(h.boxTexts(), std::vector<std::string>{kSessionError});
 
     // A logging pass carries on past both failed readings and saves the report.

@@ -15,48 +15,44 @@ constexpr std::uint8_t kRevision = 3;
 
 Ds2480Emulator::Ds2480Emulator(bus::Bus& bus) : bus_(bus) {}
 
-void Ds2480Emulator::powerUp()
-{
+void Ds2480Emulator::powerUp() {
     mode_ = Mode::Command;
     awaitingTiming_ = true;
     config_.fill(0);
 }
 
-void Ds2480Emulator::feed(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& replies)
-{
+void Ds2480Emulator::feed(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& replies) {
     for (std::uint8_t b : in) {
         switch (mode_) {
-        case Mode::Command:
-            command(b, replies);
-            break;
-        case Mode::Data:
-            if (b == p::kCommandMode)
-                mode_ = Mode::DataEscape;
-            else
-                reply(bus_.touchByte(b), replies);
-            break;
-        case Mode::DataEscape:
-            if (b == p::kCommandMode) {
-                mode_ = Mode::Data;
-                reply(bus_.touchByte(b), replies);
-            } else {
-                // 0xE3 followed by anything else: back to command mode, and
-                // that byte is the first command.
-                mode_ = Mode::Command;
+            case Mode::Command:
                 command(b, replies);
-            }
-            break;
+                break;
+            case Mode::Data:
+                if (b == p::kCommandMode)
+                    mode_ = Mode::DataEscape;
+                else
+                    reply(bus_.touchByte(b), replies);
+                break;
+            case Mode::DataEscape:
+                if (b == p::kCommandMode) {
+                    mode_ = Mode::Data;
+                    reply(bus_.touchByte(b), replies);
+                } else {
+                    // 0xE3 followed by anything else: back to command mode, and
+                    // that byte is the first command.
+                    mode_ = Mode::Command;
+                    command(b, replies);
+                }
+                break;
         }
     }
 }
 
-void Ds2480Emulator::command(std::uint8_t b, std::vector<std::uint8_t>& replies)
-{
+void Ds2480Emulator::command(std::uint8_t b, std::vector<std::uint8_t>& replies) {
     const bool timing = awaitingTiming_;
     awaitingTiming_ = false;
     if (p::isConfigByte(b)) {
-        if ((b & 1) == 0)
-            return;  // not a command the chip defines
+        if ((b & 1) == 0) return;  // not a command the chip defines
         const unsigned param = (b >> 4) & 7;
         if (param == 0) {
             reply(static_cast<std::uint8_t>(config_[(b >> 1) & 7] << 1), replies);
@@ -71,14 +67,19 @@ void Ds2480Emulator::command(std::uint8_t b, std::vector<std::uint8_t>& replies)
         return;
     }
     if (p::isResetCommand(b)) {
-        if (timing && b == p::kResetRegular)
-            return;
+        if (timing && b == p::kResetRegular) return;
         ++resets_;
         std::uint8_t rr = 3;
         switch (bus_.reset()) {
-        case bus::ResetResult::Short: rr = 0; break;
-        case bus::ResetResult::Presence: rr = noPresence_ ? 3 : 1; break;
-        case bus::ResetResult::NoPresence: rr = 3; break;
+            case bus::ResetResult::Short:
+                rr = 0;
+                break;
+            case bus::ResetResult::Presence:
+                rr = noPresence_ ? 3 : 1;
+                break;
+            case bus::ResetResult::NoPresence:
+                rr = 3;
+                break;
         }
         reply(p::resetReplyByte(kRevision, rr), replies);
         return;
@@ -92,8 +93,7 @@ void Ds2480Emulator::command(std::uint8_t b, std::vector<std::uint8_t>& replies)
     // Pulse, pulse termination, search accelerator: nothing to answer.
 }
 
-void Ds2480Emulator::reply(std::uint8_t b, std::vector<std::uint8_t>& replies)
-{
+void Ds2480Emulator::reply(std::uint8_t b, std::vector<std::uint8_t>& replies) {
     if (garbage_) {
         // A small LCG: deterministic noise. Bit 7 always flips, so a reply never
         // passes for one of its own kind.

@@ -14,17 +14,17 @@
 // does not wait for one: it takes 0xC1 as the timing byte (no reply) when
 // it is in its power-up state, and as a reset at any other time.
 
-#include "adapter/bus/bus.h"
-
 #include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "adapter/bus/bus.h"
+
 namespace kv517::ds2480emu {
 
 class Ds2480Emulator {
-public:
+  public:
     explicit Ds2480Emulator(bus::Bus& bus);
 
     // Takes bytes from the host; appends the chip's replies to `replies`.
@@ -44,7 +44,7 @@ public:
     // 1-Wire resets done since construction; each holds the line about a millisecond.
     unsigned resets() const { return resets_; }
 
-private:
+  private:
     enum class Mode { Command, Data, DataEscape };
 
     void command(std::uint8_t b, std::vector<std::uint8_t>& replies);

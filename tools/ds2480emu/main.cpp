@@ -1,8 +1,7 @@
 // ds2480emu: a DS2480B serial 1-Wire adapter with two temperature sensors,
 // on a pseudo-terminal, for trying kv517 without hardware. See README.md.
 
-#include "tools/ds2480emu/pty_server.h"
-#include "tools/ds2480emu/sensors.h"
+#include <signal.h>
 
 #include <csignal>
 #include <cstdio>
@@ -11,7 +10,8 @@
 #include <exception>
 #include <string>
 
-#include <signal.h>
+#include "tools/ds2480emu/pty_server.h"
+#include "tools/ds2480emu/sensors.h"
 
 namespace {
 
@@ -30,36 +30,30 @@ const char* kUsage =
     "  --close-after N   close the port after N bytes\n"
     "  --pace            reply no faster than a 9600-baud line\n";
 
-[[noreturn]] void usage(const char* problem)
-{
+[[noreturn]] void usage(const char* problem) {
     std::fprintf(stderr, "ds2480emu: %s\n%s", problem, kUsage);
     std::exit(2);
 }
 
-bool parseRaw(const char* text, std::uint8_t& msb, std::uint8_t& lsb)
-{
+bool parseRaw(const char* text, std::uint8_t& msb, std::uint8_t& lsb) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 16);
-    if (std::strlen(text) != 4 || *end != '\0' || value > 0xFFFF)
-        return false;
+    if (std::strlen(text) != 4 || *end != '\0' || value > 0xFFFF) return false;
     msb = static_cast<std::uint8_t>(value >> 8);
     lsb = static_cast<std::uint8_t>(value & 0xFF);
     return true;
 }
 
-long parseCount(const char* text)
-{
+long parseCount(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || value < 0)
-        usage("a byte count must be a whole number");
+    if (*text == '\0' || *end != '\0' || value < 0) usage("a byte count must be a whole number");
     return value;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bus::RomCode b20Rom = ds2480emu::defaultB20Rom();
     bus::RomCode s20Rom = ds2480emu::defaultS20Rom();
     std::uint8_t raw[4] = {0x01, 0x91, 0x00, 0x32};
@@ -70,14 +64,12 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         auto value = [&]() -> const char* {
-            if (!hasValue)
-                usage(("missing value after " + arg).c_str());
+            if (!hasValue) usage(("missing value after " + arg).c_str());
             return argv[++i];
         };
         if (arg == "--b20" || arg == "--s20") {
             const auto rom = ds2480emu::parseChipIdentity(value());
-            if (!rom)
-                usage("an identity is 16 hexadecimal digits, CRC first, family code last");
+            if (!rom) usage("an identity is 16 hexadecimal digits, CRC first, family code last");
             (arg == "--b20" ? b20Rom : s20Rom) = *rom;
         } else if (arg == "--b20-raw" || arg == "--s20-raw") {
             const int at = arg == "--b20-raw" ? 0 : 2;
@@ -131,18 +123,18 @@ int main(int argc, char** argv)
     }
 
     std::printf("%s\n", server.slavePath().c_str());
-    std::printf("DS2480B adapter emulated on %s; stop it with Ctrl+C.\n"
-                "Settings for kv517ini.txt:\n"
-                "  [adapter]\n  type=5\n  port=0\n  device=%s\n"
-                "  [chips]\n  0=%s\n  1=%s\n",
-                server.slavePath().c_str(), server.slavePath().c_str(),
-                ds2480emu::chipIdentity(b20Rom).c_str(), ds2480emu::chipIdentity(s20Rom).c_str());
+    std::printf(
+        "DS2480B adapter emulated on %s; stop it with Ctrl+C.\n"
+        "Settings for kv517ini.txt:\n"
+        "  [adapter]\n  type=5\n  port=0\n  device=%s\n"
+        "  [chips]\n  0=%s\n  1=%s\n",
+        server.slavePath().c_str(), server.slavePath().c_str(),
+        ds2480emu::chipIdentity(b20Rom).c_str(), ds2480emu::chipIdentity(s20Rom).c_str());
     std::fflush(stdout);
 
     const timespec tick{0, 200'000'000};
     while (!server.closed()) {
-        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0)
-            break;
+        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) break;
     }
     server.stop();
     return 0;

@@ -1,5 +1,11 @@
 #include "tools/ds2480emu/pty_server.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,21 +14,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace kv517::ds2480emu {
 
 namespace {
 
-void makeRaw(int fd)
-{
+void makeRaw(int fd) {
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return;
+    if (tcgetattr(fd, &tio) != 0) return;
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     cfsetispeed(&tio, B9600);
@@ -30,8 +28,7 @@ void makeRaw(int fd)
     tcsetattr(fd, TCSANOW, &tio);
 }
 
-std::runtime_error ptyError(const char* what)
-{
+std::runtime_error ptyError(const char* what) {
     return std::runtime_error(std::string("cannot open a pseudo-terminal: ") + what + ": " +
                               std::strerror(errno));
 }
@@ -42,18 +39,12 @@ PtyServer::PtyServer() : PtyServer(Options{}) {}
 
 PtyServer::PtyServer(Options options) : options_(options) {}
 
-PtyServer::~PtyServer()
-{
-    stop();
-}
+PtyServer::~PtyServer() { stop(); }
 
-void PtyServer::start()
-{
-    if (thread_.joinable())
-        return;
+void PtyServer::start() {
+    if (thread_.joinable()) return;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0)
-        throw ptyError("posix_openpt");
+    if (master_ < 0) throw ptyError("posix_openpt");
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
         const auto error = ptyError("unlockpt");
         ::close(master_);
@@ -74,71 +65,60 @@ void PtyServer::start()
     thread_ = std::thread([this] { run(); });
 }
 
-void PtyServer::stop()
-{
+void PtyServer::stop() {
     stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
     if (master_ >= 0) {
         ::close(master_);
         master_ = -1;
     }
 }
 
-void PtyServer::withBus(const std::function<void(bus::Bus&, Ds2480Emulator&)>& fn)
-{
+void PtyServer::withBus(const std::function<void(bus::Bus&, Ds2480Emulator&)>& fn) {
     std::lock_guard lock(mutex_);
     fn(bus_, emulator_);
 }
 
-void PtyServer::setNoPresence(bool on)
-{
+void PtyServer::setNoPresence(bool on) {
     std::lock_guard lock(mutex_);
     emulator_.setNoPresence(on);
 }
 
-void PtyServer::setShorted(bool on)
-{
+void PtyServer::setShorted(bool on) {
     std::lock_guard lock(mutex_);
     bus_.setShorted(on);
 }
 
-void PtyServer::setGarbage(bool on)
-{
+void PtyServer::setGarbage(bool on) {
     std::lock_guard lock(mutex_);
     emulator_.setGarbage(on);
 }
 
-void PtyServer::goSilentAfter(long bytes)
-{
+void PtyServer::goSilentAfter(long bytes) {
     std::lock_guard lock(mutex_);
     silentAfter_ = bytes;
 }
 
-void PtyServer::closeAfter(long bytes)
-{
+void PtyServer::closeAfter(long bytes) {
     std::lock_guard lock(mutex_);
     closeAfter_ = bytes;
 }
 
-void PtyServer::run()
-{
+void PtyServer::run() {
     using namespace std::chrono_literals;
     std::array<std::uint8_t, 256> buf{};
     bool hungUp = false;
     while (!stop_ && master_ >= 0) {
         pollfd pfd{master_, POLLIN, 0};
         const int r = poll(&pfd, 1, 20);
-        if (r <= 0)
-            continue;
+        if (r <= 0) continue;
         const ssize_t n = (pfd.revents & POLLIN) ? ::read(master_, buf.data(), buf.size()) : -1;
         if (n > 0) {
             hungUp = false;
             serve(buf.data(), static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EAGAIN)
-            continue;
+        if (n < 0 && errno == EAGAIN) continue;
         // No program has the slave open. Closing the port drops DTR and RTS,
         // which powers a real adapter down, so the next program finds it
         // fresh; wait for one without spinning.
@@ -151,8 +131,7 @@ void PtyServer::run()
     }
 }
 
-void PtyServer::serve(const std::uint8_t* data, std::size_t n)
-{
+void PtyServer::serve(const std::uint8_t* data, std::size_t n) {
     std::vector<std::uint8_t> replies;
     std::size_t taken = 0;
     unsigned resets = 0;
@@ -165,13 +144,10 @@ void PtyServer::serve(const std::uint8_t* data, std::size_t n)
                 closeNow = true;
                 break;
             }
-            if (closeAfter_ > 0)
-                --closeAfter_;
+            if (closeAfter_ > 0) --closeAfter_;
             ++received_;
-            if (silentAfter_ == 0)
-                continue;
-            if (silentAfter_ > 0)
-                --silentAfter_;
+            if (silentAfter_ == 0) continue;
+            if (silentAfter_ > 0) --silentAfter_;
             emulator_.feed(std::span(data + taken, 1), replies);
         }
         resets = emulator_.resets() - resetsBefore;
@@ -182,8 +158,7 @@ void PtyServer::serve(const std::uint8_t* data, std::size_t n)
         closed_ = true;
         return;
     }
-    if (replies.empty())
-        return;
+    if (replies.empty()) return;
     if (options_.paceAtLineRate) {
         // The bytes just read and their replies cross the line one after the other.
         const double seconds =

@@ -3,10 +3,6 @@
 // thread of its own, so that a program opening the slave side talks to it
 // as to an adapter on a serial port. Faults can be switched on while it runs.
 
-#include "tools/ds2480emu/emulator.h"
-
-#include "adapter/bus/bus.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,10 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "adapter/bus/bus.h"
+#include "tools/ds2480emu/emulator.h"
+
 namespace kv517::ds2480emu {
 
 class PtyServer {
-public:
+  public:
     struct Options {
         // Reply no sooner than the bytes could cross a 9600-baud line: 10 bits
         // a byte in each direction, one after the other, plus a millisecond
@@ -57,7 +56,7 @@ public:
     static constexpr double kByteSeconds = 10.0 / 9600.0;
     static constexpr double kResetSeconds = 0.001;
 
-private:
+  private:
     void run();
     void serve(const std::uint8_t* data, std::size_t n);
 

@@ -4,18 +4,11 @@
 
 namespace kv517::ds2480emu {
 
-bus::RomCode defaultB20Rom()
-{
-    return bus::makeRom(bus::kFamilyDs18b20, 0x0000'0517'2480);
-}
+bus::RomCode defaultB20Rom() { return bus::makeRom(bus::kFamilyDs18b20, 0x0000'0517'2480); }
 
-bus::RomCode defaultS20Rom()
-{
-    return bus::makeRom(bus::kFamilyDs18s20, 0x0000'0517'1820);
-}
+bus::RomCode defaultS20Rom() { return bus::makeRom(bus::kFamilyDs18s20, 0x0000'0517'1820); }
 
-Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomCode& s20Rom)
-{
+Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomCode& s20Rom) {
     Sensors sensors{std::make_shared<bus::Ds18b20>(b20Rom), std::make_shared<bus::Ds18s20>(s20Rom)};
     sensors.b20->setRawTemperature(0x01, 0x91);
     sensors.s20->setRawTemperature(0x00, 0x32);
@@ -24,8 +17,7 @@ Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomC
     return sensors;
 }
 
-std::string chipIdentity(const bus::RomCode& rom)
-{
+std::string chipIdentity(const bus::RomCode& rom) {
     std::string text;
     char pair[3];
     for (std::size_t i = rom.size(); i-- > 0;) {
@@ -35,10 +27,8 @@ std::string chipIdentity(const bus::RomCode& rom)
     return text;
 }
 
-std::optional<bus::RomCode> parseChipIdentity(std::string_view text)
-{
-    if (text.size() != 16)
-        return std::nullopt;
+std::optional<bus::RomCode> parseChipIdentity(std::string_view text) {
+    if (text.size() != 16) return std::nullopt;
     auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -49,8 +39,7 @@ std::optional<bus::RomCode> parseChipIdentity(std::string_view text)
     for (std::size_t k = 0; k < 8; ++k) {
         const int hi = digit(text[2 * k]);
         const int lo = digit(text[2 * k + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
+        if (hi < 0 || lo < 0) return std::nullopt;
         rom[7 - k] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     return rom;

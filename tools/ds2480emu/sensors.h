@@ -2,12 +2,12 @@
 // The sensors on the emulated bus, and the chip identities a user types into
 // the settings file for them (CRC byte first, family code last).
 
-#include "adapter/bus/ds18x20.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "adapter/bus/ds18x20.h"
 
 namespace kv517::ds2480emu {
 
