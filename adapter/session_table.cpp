@@ -67,7 +67,8 @@ std::int32_t openSession(std::int32_t portNum, std::int16_t portType) {
     for (const auto& [handle, open] : t.sessions) {
         if (open.portType == portType && open.portNum == portNum) return result::kPortBusy;
     }
-    if (t.sessions.size() >= kMaxSessions || t.nextHandle == std::numeric_limits<std::int32_t>::max()) {
+    if (t.sessions.size() >= kMaxSessions ||
+        t.nextHandle == std::numeric_limits<std::int32_t>::max()) {
         return result::kTooManySessions;
     }
     OpenResult opened = type->open(portNum);
@@ -95,9 +96,8 @@ std::unique_ptr<PortSession> takeSession(std::int32_t handle) {
 }
 
 void dropSessions(std::int16_t portType) {
-    std::erase_if(tables().sessions, [portType](const auto& entry) {
-        return entry.second.portType == portType;
-    });
+    std::erase_if(tables().sessions,
+                  [portType](const auto& entry) { return entry.second.portType == portType; });
 }
 
 std::size_t openSessionCount() { return tables().sessions.size(); }

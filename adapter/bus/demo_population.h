@@ -22,7 +22,7 @@
 namespace kv517::bus {
 
 class DemoPopulation final : public Device {
-public:
+  public:
     using SecondsClock = std::function<double()>;
 
     DemoPopulation();
@@ -41,7 +41,7 @@ public:
     bool reset() override;
     std::uint8_t touchByte(std::uint8_t out) override;
 
-private:
+  private:
     enum class State { Idle, RomCommand, MatchRom, Selected };
 
     std::shared_ptr<Ds18x20> select(const RomCode& rom);

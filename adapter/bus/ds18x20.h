@@ -27,7 +27,7 @@ inline constexpr std::uint8_t kFamilyDs18b20 = 0x28;
 RomCode makeRom(std::uint8_t family, std::uint64_t serial);
 
 class Ds18x20 : public RomDevice {
-public:
+  public:
     using Scratchpad = std::array<std::uint8_t, 9>;
 
     // The temperature the next Convert T latches, in the device's own encoding.
@@ -43,7 +43,7 @@ public:
     Scratchpad scratchpad() const;
     int conversions() const { return conversions_; }
 
-protected:
+  protected:
     Ds18x20(const RomCode& rom, const Scratchpad& powerOn);
     void functionReset() override;
     std::uint8_t functionByte(std::uint8_t out) override;
@@ -54,7 +54,7 @@ protected:
     std::uint8_t lsb_ = 0;
     Scratchpad pad_;  // byte 8 is filled in on reading
 
-private:
+  private:
     enum class Phase { Command, ReadScratchpad, Ignore };
 
     Phase phase_ = Phase::Command;
@@ -65,7 +65,7 @@ private:
 
 // Twelve-bit readings in sixteenths of a degree.
 class Ds18b20 final : public Ds18x20 {
-public:
+  public:
     explicit Ds18b20(const RomCode& rom);
     void setCelsius(double celsius) override;
 };
@@ -73,15 +73,15 @@ public:
 // Half-degree readings; COUNT_REMAIN (byte 6) carries the finer part so that
 // the extended-resolution formula of the data sheet gives the set value.
 class Ds18s20 final : public Ds18x20 {
-public:
+  public:
     explicit Ds18s20(const RomCode& rom);
     void setRawTemperature(std::uint8_t msb, std::uint8_t lsb) override;
     void setCelsius(double celsius) override;
 
-protected:
+  protected:
     void latch() override;
 
-private:
+  private:
     std::uint8_t countRemain_ = 0x0C;
 };
 

@@ -16,10 +16,18 @@ std::uint8_t RomDevice::touchByte(std::uint8_t out) {
         case State::RomCommand:
             index_ = 0;
             switch (out) {
-                case rom_command::kMatchRom: state_ = State::MatchRom; break;
-                case rom_command::kReadRom: state_ = State::ReadRom; break;
-                case rom_command::kSkipRom: state_ = State::Function; break;
-                default: state_ = State::Idle; break;
+                case rom_command::kMatchRom:
+                    state_ = State::MatchRom;
+                    break;
+                case rom_command::kReadRom:
+                    state_ = State::ReadRom;
+                    break;
+                case rom_command::kSkipRom:
+                    state_ = State::Function;
+                    break;
+                default:
+                    state_ = State::Idle;
+                    break;
             }
             return 0xFF;
         case State::MatchRom:

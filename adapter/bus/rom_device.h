@@ -26,7 +26,7 @@ inline constexpr std::uint8_t kSearchRom = 0xF0;
 }  // namespace rom_command
 
 class RomDevice : public Device {
-public:
+  public:
     explicit RomDevice(const RomCode& rom) : rom_(rom) {}
     const RomCode& rom() const { return rom_; }
 
@@ -36,14 +36,14 @@ public:
     // True between a selection and the next reset.
     bool selected() const { return state_ == State::Function; }
 
-protected:
+  protected:
     // Called at every reset so the function layer forgets its command.
     virtual void functionReset() = 0;
     // A byte of the function layer: the first one after the selection is
     // the function command. Returns what the device drives (0xFF = nothing).
     virtual std::uint8_t functionByte(std::uint8_t out) = 0;
 
-private:
+  private:
     enum class State { Idle, RomCommand, MatchRom, ReadRom, Function };
 
     RomCode rom_;

@@ -21,7 +21,7 @@ bool portExists(std::int32_t port) {
 }
 
 class SimSession final : public kv517::adapter::PortSession {
-public:
+  public:
     SimSession(std::int32_t port, bus::Bus& bus) : port_(port), bus_(bus) {}
 
     std::int16_t setup() override {
@@ -45,9 +45,12 @@ public:
         if (auto injected = enterCall(Op::Access)) return narrow(*injected);
         if (const std::int16_t refused = refuseTraffic()) return refused;
         switch (bus_.reset()) {
-            case bus::ResetResult::NoPresence: return result::kNoPresence;
-            case bus::ResetResult::Short: return result::kBusShorted;
-            case bus::ResetResult::Presence: break;
+            case bus::ResetResult::NoPresence:
+                return result::kNoPresence;
+            case bus::ResetResult::Short:
+                return result::kBusShorted;
+            case bus::ResetResult::Presence:
+                break;
         }
         bus_.touchByte(bus::rom_command::kMatchRom);
         for (std::uint8_t byte : rom) bus_.touchByte(byte);
@@ -68,7 +71,7 @@ public:
         return port_ == kEndFailsPort ? result::kPortLost : result::kOk;
     }
 
-private:
+  private:
     static std::int16_t narrow(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
     // 0 when data traffic may go out, else the result refusing it.

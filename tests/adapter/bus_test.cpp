@@ -11,7 +11,7 @@ namespace {
 
 // Drives a fixed byte and counts the resets it sees.
 class FixedDevice : public Device {
-public:
+  public:
     FixedDevice(std::uint8_t drive, bool presence) : drive_(drive), presence_(presence) {}
     bool reset() override {
         ++resets;
@@ -20,7 +20,7 @@ public:
     std::uint8_t touchByte(std::uint8_t) override { return drive_; }
     int resets = 0;
 
-private:
+  private:
     std::uint8_t drive_;
     bool presence_;
 };
@@ -61,7 +61,8 @@ TEST_P(BusReset, ReportsPresenceAndResetsEveryDevice) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BusReset,
     ::testing::Values(ResetCase{"Empty", {}, false, ResetResult::NoPresence},
-                      ResetCase{"SilentDevicesOnly", {false, false}, false, ResetResult::NoPresence},
+                      ResetCase{
+                          "SilentDevicesOnly", {false, false}, false, ResetResult::NoPresence},
                       ResetCase{"OneOfTwoAnswers", {false, true}, false, ResetResult::Presence},
                       ResetCase{"ShortedWithDevices", {true}, true, ResetResult::Short},
                       ResetCase{"ShortedEmpty", {}, true, ResetResult::Short}),
@@ -81,7 +82,7 @@ TEST(Bus, DetachRemovesOnlyThatDevice) {
 
 // Two sensors on one line, as the program's bus has them.
 class RomLayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         first->setRawTemperature(0x01, 0x91);
         second->setRawTemperature(0x00, 0x32);

@@ -8,7 +8,7 @@ namespace kv517::bus {
 namespace {
 
 class DemoBus : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         population->setClock([this] { return now; });
         bus.attach(population);
@@ -47,7 +47,7 @@ TEST_F(DemoBus, AnySensorCodeReadsAPlausibleRoomTemperature) {
     const RomCode roms[] = {
         makeRom(kFamilyDs18b20, 0x1234),
         makeRom(kFamilyDs18s20, 0xABCDEF),
-        {0x28, 0, 0, 0, 0, 0, 0, 0},                           // CRC not checked
+        {0x28, 0, 0, 0, 0, 0, 0, 0},  // CRC not checked
         {0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
     };
     for (const RomCode& rom : roms) {

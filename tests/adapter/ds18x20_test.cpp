@@ -29,9 +29,9 @@ std::uint16_t latchedRaw(Ds18x20& sensor) {
 
 TEST(Ds18b20, EncodesDegreesInSixteenths) {
     const EncodingCase cases[] = {
-        {125, 0x07D0},  {85, 0x0550},     {25.0625, 0x0191}, {10.125, 0x00A2},
-        {0.5, 0x0008},  {0, 0x0000},      {-0.5, 0xFFF8},    {-10.125, 0xFF5E},
-        {-25.0625, 0xFE6F}, {-55, 0xFC90}, {200, 0x07D0},    {-80, 0xFC90},
+        {125, 0x07D0},      {85, 0x0550},  {25.0625, 0x0191}, {10.125, 0x00A2},
+        {0.5, 0x0008},      {0, 0x0000},   {-0.5, 0xFFF8},    {-10.125, 0xFF5E},
+        {-25.0625, 0xFE6F}, {-55, 0xFC90}, {200, 0x07D0},     {-80, 0xFC90},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.celsius);
@@ -43,7 +43,7 @@ TEST(Ds18b20, EncodesDegreesInSixteenths) {
 
 TEST(Ds18s20, EncodesDegreesInHalvesWithCountRemainForTheRest) {
     const EncodingCase cases[] = {
-        {125, 0x00FA}, {85, 0x00AA}, {25, 0x0032},  {0.5, 0x0001},  {0, 0x0000},
+        {125, 0x00FA},  {85, 0x00AA},  {25, 0x0032},  {0.5, 0x0001},  {0, 0x0000},
         {-0.5, 0xFFFF}, {-25, 0xFFCE}, {-55, 0xFF92}, {25.3, 0x0033}, {-0.3, 0xFFFF},
     };
     for (const auto& c : cases) {
@@ -61,7 +61,7 @@ TEST(Ds18s20, EncodesDegreesInHalvesWithCountRemainForTheRest) {
 }
 
 class SensorFamily : public ::testing::TestWithParam<std::uint8_t> {
-protected:
+  protected:
     std::shared_ptr<Ds18x20> make() const {
         const RomCode rom = makeRom(GetParam(), 0x42);
         if (GetParam() == kFamilyDs18b20) return std::make_shared<Ds18b20>(rom);
@@ -115,8 +115,7 @@ TEST_P(SensorFamily, ReportsExternalPowerAndIgnoresOtherCommands) {
     EXPECT_EQ(command(0x4E, 3), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, SensorFamily,
-                         ::testing::Values(kFamilyDs18b20, kFamilyDs18s20),
+INSTANTIATE_TEST_SUITE_P(Families, SensorFamily, ::testing::Values(kFamilyDs18b20, kFamilyDs18s20),
                          [](const auto& info) {
                              return info.param == kFamilyDs18b20 ? "Ds18b20" : "Ds18s20";
                          });

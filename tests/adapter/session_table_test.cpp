@@ -1,12 +1,13 @@
 // The library core: starting sessions, handles, busy ports, the state buffer
 // and the guard around backends.
 
+#include "adapter/session_table.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "adapter/results.h"
-#include "adapter/session_table.h"
 #include "sim_fixture.h"
 
 namespace kv517::test {
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"TypeZero", 0, 0, result::kNoSuchPortType},
                       StartCase{"UnknownType", 1, 0, result::kNoSuchPortType},
                       StartCase{"NegativeType", -99, 0, result::kNoSuchPortType},
-                      StartCase{"SimNoAdapter", sim::kType, sim::kNoAdapterPort, result::kNoSuchPort},
+                      StartCase{"SimNoAdapter", sim::kType, sim::kNoAdapterPort,
+                                result::kNoSuchPort},
                       StartCase{"SimGapInPorts", sim::kType, 9, result::kNoSuchPort},
                       StartCase{"SimPortTooHigh", sim::kType, 100, result::kNoSuchPort},
                       StartCase{"SimNegativePort", sim::kType, -1, result::kNoSuchPort}),
@@ -92,7 +94,7 @@ TEST_F(SimTest, EveryOperationRefusesAHandleThatIsNotOpen) {
 }
 
 class StateBuffer : public SimTest {
-protected:
+  protected:
     void SetUp() override {
         SimTest::SetUp();
         handle = TMExtendedStartSession(10, sim::kType, nullptr);

@@ -16,13 +16,20 @@ const bus::RomCode kRom = bus::makeRom(bus::kFamilyDs18b20, 9);
 
 std::int32_t resultOf(const ReadTrace& trace, Op op) {
     switch (op) {
-        case Op::StartSession: return trace.start;
-        case Op::Setup: return trace.setup;
-        case Op::Valid: return trace.validAfterConvert;
-        case Op::Rom: return trace.rom;
-        case Op::Access: return trace.access;
-        case Op::TouchByte: return trace.convert;
-        case Op::EndSession: return trace.end;
+        case Op::StartSession:
+            return trace.start;
+        case Op::Setup:
+            return trace.setup;
+        case Op::Valid:
+            return trace.validAfterConvert;
+        case Op::Rom:
+            return trace.rom;
+        case Op::Access:
+            return trace.access;
+        case Op::TouchByte:
+            return trace.convert;
+        case Op::EndSession:
+            return trace.end;
     }
     return 0;
 }
@@ -45,8 +52,7 @@ TEST_P(InjectedFault, FirstCallGivesTheChosenResult) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, InjectedFault,
     ::testing::Values(FaultCase{"StartSession", Op::StartSession, result::kPortBusy},
-                      FaultCase{"Setup", Op::Setup, 0},
-                      FaultCase{"Valid", Op::Valid, 2},
+                      FaultCase{"Setup", Op::Setup, 0}, FaultCase{"Valid", Op::Valid, 2},
                       FaultCase{"Rom", Op::Rom, -1},
                       FaultCase{"Access", Op::Access, result::kNoPresence},
                       FaultCase{"TouchByte", Op::TouchByte, result::kTimeout},

@@ -15,7 +15,7 @@
 namespace kv517::test {
 
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { sim::reset(); }
     void TearDown() override { sim::reset(); }
 };

@@ -22,7 +22,7 @@ struct FamilyCase {
 };
 
 class SimRead : public SimTest, public ::testing::WithParamInterface<FamilyCase> {
-protected:
+  protected:
     std::shared_ptr<bus::Ds18x20> attach(std::int32_t port, std::uint64_t serial) {
         const bus::RomCode rom = bus::makeRom(GetParam().family, serial);
         std::shared_ptr<bus::Ds18x20> sensor;
