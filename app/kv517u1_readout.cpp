@@ -48,9 +48,9 @@ void TKV517f1::FetchNDisplayTture(int sensor)
                              QString::number(readError) + QStringLiteral(" , Dallas error: ") +
                              QString::number(adapterResult));
         tture = kFailedReading;
-    } else if (CurrentRom[0] == 0x10) {
+    } else if (CurrentRom[0] == onewire::kFamilyDs18s20) {
         tture = onewire::TtureFromFamily10(msb, lsb);
-    } else if (CurrentRom[0] == 0x28) {
+    } else if (CurrentRom[0] == onewire::kFamilyDs18b20) {
         tture = onewire::TtureFromFamily28(msb, lsb);
     } else {
         // Start-up admits no other family; treat one as a failed reading
