@@ -26,8 +26,7 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
     if (lost_) return r::kPortLost;
     if (!transport_->isOpen()) return r::kInvalidSession;
     if (desync_) {
-        transport_->flushInput();
-        desync_ = false;
+        if (const auto res = settle(deadline); res != r::kOk) return res;
     }
     IoStatus status = transport_->write(out, deadline);
     if (status == IoStatus::Ok && traffic_) traffic_->bytesWritten += out.size();
@@ -51,6 +50,28 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
     return r::kTimeout;
 }
 
+std::int16_t Ds2480Session::settle(Clock::time_point deadline) {
+    std::array<std::uint8_t, 16> drop{};
+    std::size_t got = 0;
+    for (;;) {
+        const auto until = std::min(deadline, Clock::now() + kQuiet);
+        switch (transport_->read(drop, until, got)) {
+            case IoStatus::Lost:
+                lost_ = true;
+                return r::kPortLost;
+            case IoStatus::Timeout:
+                if (got > 0) continue;
+                if (Clock::now() < deadline) {
+                    desync_ = false;
+                    return r::kOk;
+                }
+                return r::kTimeout;  // an adapter that never stops talking
+            case IoStatus::Ok:
+                break;
+        }
+    }
+}
+
 std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answered) {
     using namespace std::chrono_literals;
     answered = false;
@@ -58,8 +79,12 @@ std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answere
         lost_ = true;
         return r::kPortLost;
     }
+    if (desync_) {
+        // The break has reset the chip, but replies to the attempt that
+        // timed out may still be on their way.
+        if (const auto res = settle(deadline); res != r::kOk) return res;
+    }
     transport_->flushInput();
-    desync_ = false;
     mode_ = Mode::Command;
 
     // The timing byte lets the chip measure our bit time; it sends nothing back.
@@ -80,8 +105,10 @@ std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answere
         answered = true;
         res = exchange({}, std::span(replies).subspan(1), deadline);
     }
-    if (res != r::kOk) return res;
-    return p::detectRepliesOk(replies) ? r::kOk : r::kNoAdapter;
+    if (res == r::kOk && !p::detectRepliesOk(replies)) res = r::kNoAdapter;
+    // Whatever came instead of the replies may go on coming.
+    if (res != r::kOk) desync_ = true;
+    return res;
 }
 
 std::int16_t Ds2480Session::setup() {

@@ -42,7 +42,12 @@ class Ds2480Session final : public adapter::PortSession {
 
     std::int16_t exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in,
                           Clock::time_point deadline);
+    // Drops bytes until the line has been quiet for kQuiet, so that late
+    // replies to an exchange that timed out do not pass for the next one's.
+    std::int16_t settle(Clock::time_point deadline);
     std::int16_t detectOnce(Clock::time_point deadline, bool& answered);
+
+    static constexpr std::chrono::milliseconds kQuiet{10};
     Clock::time_point deadline() const { return Clock::now() + timeout_; }
 
     std::unique_ptr<Transport> transport_;

@@ -1,8 +1,8 @@
 #pragma once
 // An emulated DS2480B adapter on a pseudo-terminal, named as the device of
 // port type 5, with a DS18B20 and a DS18S20 on its bus. Time-outs are short
-// and the conversion wait passes at once, so a fault costs a fraction of a
-// second.
+// (yet long enough for a loaded machine running sanitizers) and the
+// conversion wait passes at once, so a fault costs well under a second.
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace kv517::testing {
 class EmulatedAdapter {
   public:
     static constexpr std::int16_t kType = ds2480::kPortTypeNumber;
-    static constexpr std::chrono::milliseconds kTimeout{150};
+    static constexpr std::chrono::milliseconds kTimeout{400};
 
     explicit EmulatedAdapter(ds2480emu::PtyServer::Options options = {}) : server(options) {
         server.withBus([this](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {

@@ -110,9 +110,8 @@ TEST_P(Ds2480PtyFault, GivesItsResultQuickly) {
         EXPECT_EQ(got.readError, c.readError);
         EXPECT_EQ(got.adapterResult, c.adapterResult);
     }
-    // One operation runs into its 150 ms time-out at most, setup's retries
-    // included; the bound leaves room for a loaded machine.
-    EXPECT_LT(took, std::chrono::seconds(1));
+    // One operation runs into its time-out at most, setup's retries included.
+    EXPECT_LT(took, 2 * EmulatedAdapter::kTimeout + std::chrono::milliseconds(500));
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 

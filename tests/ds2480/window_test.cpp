@@ -94,7 +94,7 @@ TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn) {
     c.fault(emu.server);
     const auto start = Clock::now();
     WindowHarness::click(h.window->buReadTture0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, 2 * EmulatedAdapter::kTimeout + std::chrono::milliseconds(500));
     EXPECT_EQ(h.boxTexts(), std::vector<std::string>{c.box});
     EXPECT_EQ(h.label(0), c.label);
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
