@@ -107,35 +107,6 @@ std::string LongTimeText(const ClockReading& clock, const TimeStyle& style) {
     return text;
 }
 
-std::string ShortDateText(const ClockReading& clock, std::string_view qtDateFormat) {
-    std::string text;
-    for (std::size_t i = 0; i < qtDateFormat.size();) {
-        const char c = qtDateFormat[i];
-        if (c == '\'') {
-            i = TakeQuoted(qtDateFormat, i, text);
-            continue;
-        }
-        std::size_t run = RunLength(qtDateFormat, i);
-        if (c == 'd' || c == 'M') {
-            const int n = c == 'd' ? clock.day : clock.month;
-            text += run == 1 ? std::to_string(n) : TwoDigits(n);
-        } else if (c == 'y' && run >= 2) {
-            run = run >= 4 ? 4 : 2;
-            if (run == 4) {
-                std::string year = std::to_string(clock.year);
-                if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
-                text += year;
-            } else {
-                text += TwoDigits(((clock.year % 100) + 100) % 100);
-            }
-        } else {
-            text.append(qtDateFormat.substr(i, run));
-        }
-        i += run;
-    }
-    return text;
-}
-
 std::string TimeStamp(std::string_view dateText, std::string_view timeText) {
     std::string stamp;
     stamp.reserve(dateText.size() + timeText.size() + 2);

@@ -31,12 +31,6 @@ TimeStyle TimeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std
 // the 12-hour clock (where 0 and 12 count as 12), a space and the designator.
 std::string LongTimeText(const ClockReading& clock, const TimeStyle& style);
 
-// The date written by a Qt short date format: d, dd, M, MM, yy and yyyy are
-// replaced, text in single quotes is literal ('' is one quote), every other
-// character is copied. Runs of three or more d or M (day and month names,
-// which short formats do not use) are written as two-digit numbers.
-std::string ShortDateText(const ClockReading& clock, std::string_view qtDateFormat);
-
 // The report's time stamp: date, one space, time, one space.
 std::string TimeStamp(std::string_view dateText, std::string_view timeText);
 

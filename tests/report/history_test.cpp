@@ -29,7 +29,7 @@ class WorkedExample : public testing::Test {
             const int minutes = 5 * pass;
             const ClockReading clock{2024, 3, 14, 14 + minutes / 60, minutes % 60, 0};
             const std::string stamp =
-                TimeStamp(ShortDateText(clock, "dd/MM/yyyy"), LongTimeText(clock, style));
+                TimeStamp("14/03/2024", LongTimeText(clock, style));
             ApplyPass(
                 lines, ring, stamp,
                 std::make_pair(std::string(kSensor0[pass - 1]), std::string(kSensor1[pass - 1])));

@@ -50,37 +50,10 @@ TEST(TimeStyle, UpperCaseTokenRaisesTheLocaleDesignators) {
     EXPECT_EQ(LongTimeText({2024, 1, 1, 15, 0, 0}, twentyFour), "15:00:00");
 }
 
-struct DateCase {
-    const char* name;
-    const char* format;
-    ClockReading clock;
-    const char* text;
-};
-
-class ShortDateTest : public testing::TestWithParam<DateCase> {};
-
-TEST_P(ShortDateTest, FollowsTheLocaleFormat) {
-    const DateCase& c = GetParam();
-    EXPECT_EQ(ShortDateText(c.clock, c.format), c.text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Locales, ShortDateTest,
-    testing::Values(
-        DateCase{"DayMonthYear", "dd/MM/yyyy", {2024, 3, 14, 0, 0, 0}, "14/03/2024"},
-        DateCase{"DayMonthYearPadded", "dd/MM/yyyy", {2024, 1, 5, 0, 0, 0}, "05/01/2024"},
-        DateCase{"EnUs", "M/d/yy", {2024, 3, 5, 0, 0, 0}, "3/5/24"},
-        DateCase{"EnUsTwoDigits", "M/d/yy", {2009, 12, 25, 0, 0, 0}, "12/25/09"},
-        DateCase{"German", "dd.MM.yy", {2024, 3, 5, 0, 0, 0}, "05.03.24"},
-        DateCase{"Iso", "yyyy-MM-dd", {2024, 3, 5, 0, 0, 0}, "2024-03-05"},
-        DateCase{"QuotedLetters", "d 'de' M 'yy' yyyy", {2024, 3, 5, 0, 0, 0}, "5 de 3 yy 2024"},
-        DateCase{"QuotedQuote", "dd''MM", {2024, 3, 5, 0, 0, 0}, "05'03"}),
-    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
-
 TEST(TimeStamp, DateSpaceTimeSpace) {
     const ClockReading clock{2024, 3, 14, 14, 5, 0};
     const std::string stamp =
-        TimeStamp(ShortDateText(clock, "dd/MM/yyyy"),
+        TimeStamp("14/03/2024",
                   LongTimeText(clock, TimeStyleFromFormat("HH:mm:ss t", "AM", "PM")));
     EXPECT_EQ(stamp, "14/03/2024 14:05:00 ");
 }
