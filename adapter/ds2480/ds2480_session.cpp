@@ -52,22 +52,18 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
 
 std::int16_t Ds2480Session::settle(Clock::time_point deadline) {
     std::array<std::uint8_t, 16> drop{};
-    std::size_t got = 0;
     for (;;) {
+        std::size_t got = 0;
         const auto until = std::min(deadline, Clock::now() + kQuiet);
-        switch (transport_->read(drop, until, got)) {
-            case IoStatus::Lost:
-                lost_ = true;
-                return r::kPortLost;
-            case IoStatus::Timeout:
-                if (got > 0) continue;
-                if (Clock::now() < deadline) {
-                    desync_ = false;
-                    return r::kOk;
-                }
-                return r::kTimeout;  // an adapter that never stops talking
-            case IoStatus::Ok:
-                break;
+        const IoStatus status = transport_->read(drop, until, got);
+        if (status == IoStatus::Lost) {
+            lost_ = true;
+            return r::kPortLost;
+        }
+        if (Clock::now() >= deadline) return r::kTimeout;  // an adapter that never stops talking
+        if (status == IoStatus::Timeout && got == 0) {
+            desync_ = false;
+            return r::kOk;
         }
     }
 }

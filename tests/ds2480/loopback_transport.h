@@ -32,6 +32,7 @@ class LoopbackTransport final : public ds2480::Transport {
     ds2480::IoStatus read(std::span<std::uint8_t> out, ds2480::Clock::time_point,
                           std::size_t& got) override {
         got = 0;
+        if (beforeRead) beforeRead();
         if (!open) return ds2480::IoStatus::Lost;
         while (got < out.size() && !pending.empty()) {
             out[got++] = pending.front();
@@ -58,7 +59,8 @@ class LoopbackTransport final : public ds2480::Transport {
     std::function<void(std::span<const std::uint8_t> sent, std::vector<std::uint8_t>& replies)>
         rewrite;
     bool silent = false;
-    long lostAtWrite = -1;  // the write with this index (from 0) finds the port gone
+    std::function<void()> beforeRead;  // lets late replies arrive
+    long lostAtWrite = -1;             // the write with this index (from 0) finds the port gone
     int breaks = 0;
     bool breakReachesChip = true;
     bool open = true;

@@ -74,6 +74,24 @@ TEST_F(Ds2480SessionTest, SetupRetriesAfterOneGarbledReply) {
     EXPECT_EQ(line->breaks, 2);
 }
 
+TEST_F(Ds2480SessionTest, LateRepliesOfATimedOutAttemptAreDropped) {
+    // The first detect replies come only after the second break, ahead of
+    // anything the chip sends after it.
+    Bytes held;
+    line->rewrite = [&held](auto, Bytes& replies) {
+        if (held.empty() && replies.size() == 5) held.swap(replies);
+    };
+    line->beforeRead = [this, &held] {
+        if (line->breaks == 2 && held.size() == 5) {
+            line->pending.insert(line->pending.begin(), held.begin(), held.end());
+            held.push_back(0);  // released once
+        }
+    };
+    ASSERT_EQ(session->setup(), r::kOk);
+    EXPECT_EQ(line->breaks, 2);
+    EXPECT_EQ(session->access(rom), r::kOk);
+}
+
 TEST_F(Ds2480SessionTest, SetupFailures) {
     struct Case {
         const char* name;
@@ -195,6 +213,16 @@ TEST_F(Ds2480SessionTest, RecoversFromATimeout) {
     EXPECT_EQ(session->valid(), r::kOk);
     EXPECT_EQ(line->written, (Bytes{0xE3, 0x0F}));  // mode unknown: command mode first
     EXPECT_EQ(session->access(rom), r::kOk);
+}
+
+TEST_F(Ds2480SessionTest, AnAdapterThatNeverStopsTalkingTimesOut) {
+    setUp();
+    line->silent = true;
+    EXPECT_EQ(session->touchByte(0x44), r::kTimeout);
+    line->beforeRead = [this] { line->pending.push_back(0x55); };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session->valid(), r::kTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(Ds2480SessionTest, ALostPortStaysLost) {
