@@ -112,13 +112,15 @@ void PtyServer::run() {
         pollfd pfd{master_, POLLIN, 0};
         const int r = poll(&pfd, 1, 20);
         if (r <= 0) continue;
-        const ssize_t n = (pfd.revents & POLLIN) ? ::read(master_, buf.data(), buf.size()) : -1;
-        if (n > 0) {
-            hungUp = false;
-            serve(buf.data(), static_cast<std::size_t>(n));
-            continue;
+        if (pfd.revents & POLLIN) {
+            const ssize_t n = ::read(master_, buf.data(), buf.size());
+            if (n > 0) {
+                hungUp = false;
+                serve(buf.data(), static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         }
-        if (n < 0 && errno == EAGAIN) continue;
         // No program has the slave open. Closing the port drops DTR and RTS,
         // which powers a real adapter down, so the next program finds it
         // fresh; wait for one without spinning.
