@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,4 +122,19 @@ TEST(Ds2480EmuFaults, PowerUpTakesTheTimingByteAgain) {
     out.clear();
     emu.feed(Bytes{0xC1, 0xC1}, out);
     EXPECT_EQ(out, (Bytes{0xCF}));
+}
+
+// Whatever a host sends, the emulator answers at most one byte per byte.
+TEST(Ds2480EmuFaults, AnyInputIsAnsweredWithoutFault) {
+    kv517::bus::Bus bus;
+    kv517::ds2480emu::attachSensors(bus, kRom, kv517::ds2480emu::defaultS20Rom());
+    Ds2480Emulator emu(bus);
+    std::mt19937 rng(2480);
+    for (int round = 0; round < 200; ++round) {
+        Bytes in(64), out;
+        for (auto& b : in) b = static_cast<std::uint8_t>(rng());
+        emu.feed(in, out);
+        EXPECT_LE(out.size(), in.size());
+        if (round % 50 == 0) emu.powerUp();
+    }
 }

@@ -1,7 +1,10 @@
 // Port type 5 end to end: the program's own session and read routines
 // against the emulated adapter on a real pseudo-terminal.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -166,6 +169,27 @@ TEST(Ds2480Pty, PortHeldByAnotherProgramIsBusy) {
 
     other.transport.reset();
     EXPECT_EQ(readSensor(emu.b20Rom).readError, 0);
+}
+
+// Runs in a child process (with an emulator of its own), which gives up
+// root, or the device's mode bits, so that opening the device is refused as
+// for a user outside dialout.
+TEST(Ds2480PtyDeathTest, NoPermissionNamesTheGroupToJoin) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EmulatedAdapter emu;
+    const std::string path = emu.server.slavePath();
+    auto refusedStart = [&] {
+        if (getuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        } else if (chmod(path.c_str(), 0) != 0) {
+            _exit(3);
+        }
+        const Reading got = readSensor(emu.b20Rom);
+        _exit(got.sessionCode == 1 && got.handle == r::kNoAccess ? 0 : 1);
+    };
+    EXPECT_EXIT(
+        refusedStart(), ::testing::ExitedWithCode(0),
+        "kv517: /dev/pts/[0-9]+: permission denied \\(is your user in the group dialout\\?\\)");
 }
 
 TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause) {
