@@ -69,6 +69,7 @@ public:
 private:
     void buildLayout();
     void readSettings();
+    void runPass();
 
     std::array<std::string, 2> ChipId;
     std::array<std::array<std::uint8_t, 8>, 2> ChipRom{};

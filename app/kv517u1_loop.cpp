@@ -48,30 +48,33 @@ std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines)
 
 void TKV517f1::Timer1Timer(QObject*)
 {
-    // No pass while start-up runs, inside another pass, or once the
-    // program is ending; the timer keeps its schedule all the same.
-    if (!startupEnded_ || passRunning_ || Toolkit::endRequested())
+    // No pass while start-up runs or once the program is ending; the timer
+    // keeps its schedule all the same.
+    if (!startupEnded_ || Toolkit::endRequested())
         return;
-    Panel1->hide();
-    FetchTtureNWriteHTML();
+    runPass();
 }
 
-void TKV517f1::buDoItClick(QObject*)
+void TKV517f1::buDoItClick(QObject*) { runPass(); }
+
+void TKV517f1::runPass()
 {
+    // A pass never starts inside another one. Its error box is shown while
+    // the pass still counts as running, so ticks behind an open box start
+    // nothing and boxes from the loop never pile up.
     if (passRunning_)
         return;
-    Panel1->hide();
-    FetchTtureNWriteHTML();
-}
-
-void TKV517f1::FetchTtureNWriteHTML()
-{
     passRunning_ = true;
     struct Done {
         bool& running;
         ~Done() { running = false; }
     } done{passRunning_};
+    Panel1->hide();
+    Toolkit::dispatch([this] { FetchTtureNWriteHTML(); });
+}
 
+void TKV517f1::FetchTtureNWriteHTML()
+{
     const std::string stamp = timeStampNow();
     std::vector<std::string> lines = memoLines(Memo1);
     report::ApplyPass(lines, RingIndex, stamp, std::nullopt);

@@ -97,7 +97,13 @@ TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass)
     h.writeValidSettings(kPort, "c", path);
     auto& w = h.start();
     attachSensors();
+    // Ticks and clicks behind the open error box start no pass of their own.
+    h.onBox = [&w](const auto&) {
+        w.Timer1.fire();
+        w.buDoIt->click();
+    };
     w.Timer1.fire();
+    h.onBox = nullptr;
     ASSERT_EQ(h.boxes.size(), 1u);
     EXPECT_EQ(h.boxes[0].kind, BoxKind::Error);
     EXPECT_EQ(h.boxTexts()[0], "Cannot create file " + path + ".");
