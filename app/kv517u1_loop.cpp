@@ -71,6 +71,7 @@ void TKV517f1::runPass()
     } done{passRunning_};
     Panel1->hide();
     Toolkit::dispatch([this] { FetchTtureNWriteHTML(); });
+    forgetMemoEdits(Memo1);
 }
 
 void TKV517f1::FetchTtureNWriteHTML()

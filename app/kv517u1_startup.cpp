@@ -38,6 +38,7 @@ void TKV517f1::FormCreate(QObject*)
     RingIndex = 0;
     // The credit line takes the place of the template's placeholder.
     replaceMemoLine(Memo1, report::kCreditLine, QString::fromStdString(report::CreditLine()));
+    forgetMemoEdits(Memo1);
 }
 
 void TKV517f1::readSettings()

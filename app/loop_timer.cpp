@@ -4,7 +4,8 @@ namespace kv517::app {
 
 LoopTimer::LoopTimer()
 {
-    timer_.setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire up to 5 % early; a tick is due a full interval on.
+    timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     restart();
 }

@@ -31,4 +31,6 @@ void updateMemoLines(QPlainTextEdit* memo, const std::vector<std::string>& lines
         replaceMemoLine(memo, static_cast<int>(i), QString::fromStdString(lines[i]));
 }
 
+void forgetMemoEdits(QPlainTextEdit* memo) { memo->document()->clearUndoRedoStacks(); }
+
 }  // namespace kv517::app

@@ -16,5 +16,8 @@ std::vector<std::string> memoLines(const QPlainTextEdit* memo);
 void replaceMemoLine(QPlainTextEdit* memo, int line, const QString& text);
 // Writes back the lines that differ from what the control holds.
 void updateMemoLines(QPlainTextEdit* memo, const std::vector<std::string>& lines);
+// The program's own edits must not pile up as undo steps over a run of
+// months, nor let the user undo a pass (or the credit line) away.
+void forgetMemoEdits(QPlainTextEdit* memo);
 
 }  // namespace kv517::app

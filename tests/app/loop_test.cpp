@@ -1,6 +1,5 @@
 // Logging passes: time stamp, history ring, the report file and the loop button.
 
-#include "app/report/credit.h"
 #include "support/window_harness.h"
 
 #include <QFrame>
@@ -70,6 +69,7 @@ TEST(Loop, HistoryRingThroughNinthAndTenthPass)
     };
     const std::string history = "25.06  25.00  --at--  14/03/2024 ";
     pass(1);
+    EXPECT_FALSE(w.Panel1->isVisibleTo(&w));
     EXPECT_EQ(h.line(9), history + "14:05:00 <br>");
     EXPECT_EQ(h.line(10), "^^^ Newest<br>");
     EXPECT_EQ(h.line(11), "t2<br>");
@@ -87,6 +87,8 @@ TEST(Loop, HistoryRingThroughNinthAndTenthPass)
     EXPECT_EQ(h.line(11), history + "14:15:00 <br>");
     EXPECT_EQ(WindowHarness::readFile(h.reportPath()), expectedFile(h));
     EXPECT_TRUE(h.boxes.empty());
+    // Passes leave no undo steps behind to pile up, or to undo them away.
+    EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0);
 }
 
 TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass)

@@ -41,6 +41,7 @@ TEST(Startup, FirstStartWritesDefaultsAndRunsQuietly)
     EXPECT_EQ(w.laOutputFile->text().toStdString(), "laOutputFile");
     EXPECT_EQ(h.line(20), kv517::report::CreditLine());
     EXPECT_EQ(w.Memo1->document()->blockCount(), 23);
+    EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0);
     EXPECT_TRUE(w.rbCelsius->isChecked());
     EXPECT_FALSE(w.oneWireEnabled());
     EXPECT_EQ(w.Timer1.interval(), 1000);
@@ -176,4 +177,18 @@ TEST(Startup, DefaultFileCannotBeWritten)
     EXPECT_EQ(h.boxTexts()[0], "Unable to write to " + h.settingsPath() + ".");
     EXPECT_EQ(h.line(20), "crt");
     EXPECT_TRUE(w.startupEnded());
+}
+
+TEST(Startup, QuitEndsWithoutTouchingAnyFile)
+{
+    WindowHarness h;
+    h.writeValidSettings(kv517::sim::kDemoPort);
+    const std::string before = WindowHarness::readFile(h.settingsPath());
+    auto& w = h.start();
+    WindowHarness::click(w.buQuit);
+    EXPECT_TRUE(Toolkit::endRequested());
+    EXPECT_TRUE(h.boxes.empty());
+    EXPECT_EQ(WindowHarness::readFile(h.settingsPath()), before);
+    EXPECT_FALSE(std::filesystem::exists(h.reportPath()));
+    EXPECT_EQ(kv517::sim::callCount(kv517::sim::Op::StartSession), 0);
 }
