@@ -95,6 +95,24 @@ void WriteAll(int fd, const std::string& bytes, const WriteFunction& write) {
     }
 }
 
+// Truncates and rewrites the file itself, as a plain save would: used only
+// where a replacement file cannot take the old one's place.
+void SaveInPlace(const std::string& bytes, const std::string& target, const std::string& path,
+                 const SaveOptions& options) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) CannotCreate(path);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{fd};
+    WriteAll(fd, bytes, options.write);
+    if (options.syncToDisk && ::fsync(fd) != 0) StreamWriteError();
+    closer.fd = -1;
+    if (::close(fd) != 0) StreamWriteError();
+}
+
 }  // namespace
 
 std::string ReportBytes(const std::vector<std::string>& lines) {
@@ -124,21 +142,27 @@ void SaveReport(const std::vector<std::string>& lines, const std::string& path,
     if (replacing && !S_ISREG(old.st_mode)) CannotCreate(path);
     const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
 
+    const std::string bytes = ReportBytes(lines);
     std::string name = *target + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) CannotCreate(path);
+    if (fd < 0) {
+        // A report the user may write in a folder the user may not (a web
+        // root prepared by its admin) is still written, in place.
+        if (replacing && (errno == EACCES || errno == EPERM)) return SaveInPlace(bytes, *target, path, options);
+        CannotCreate(path);
+    }
     TempFile temp(std::move(name), fd);
 
     // Owner first: a change of owner clears set-id bits that fchmod restores.
     if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
-            // Not permitted for an ordinary user; the page is still readable.
-        }
+        // A copy we cannot give the old owner could lock the web server
+        // out; write the old file in place instead.
+        if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) return SaveInPlace(bytes, *target, path, options);
     }
     // mkstemp makes the file 0600, which a web server could not read.
     if (::fchmod(temp.fd(), mode) != 0) CannotCreate(path);
 
-    WriteAll(temp.fd(), ReportBytes(lines), options.write);
+    WriteAll(temp.fd(), bytes, options.write);
     if (options.syncToDisk && ::fsync(temp.fd()) != 0) StreamWriteError();
     if (!temp.Close()) StreamWriteError();
     if (::rename(temp.name().c_str(), target->c_str()) != 0) StreamWriteError();

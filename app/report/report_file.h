@@ -31,8 +31,12 @@ std::string ReportBytes(const std::vector<std::string>& lines);
 // temporary file and leaves the old report untouched. The folder is never
 // created.
 //
-// A new report gets 0666 minus the umask; a replaced one keeps its mode
-// (and, when the process may set it, its owner). When path is a symbolic
+// Two cases keep the plain in-place rewrite, since a replacement cannot
+// stand in for the old file there: an existing report in a folder where no
+// file may be created, and an existing report owned by someone whose
+// ownership the process cannot give a new file.
+//
+// A new report gets 0666 minus the umask; a replaced one keeps its mode. When path is a symbolic
 // link the link stays and its final target is replaced, so a report linked
 // into a web root keeps being published there. Further hard links to the
 // old report keep the old page.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +196,46 @@ TEST_F(ReportFileTest, InterruptedAndPartialWritesAreResumed) {
     };
     SaveReport(lines, report.string(), {false, jerky});
     EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+}
+
+// Runs a save as an ordinary user: as root, in a child that gives root up.
+bool SavesAsOrdinaryUser(const std::vector<std::string>& lines, const std::string& path) {
+    if (::geteuid() != 0) {
+        try {
+            SaveReport(lines, path);
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        try {
+            SaveReport(lines, path);
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ReportFileTest, WritableReportInAFolderWithoutWriteRightIsRewrittenInPlace) {
+    const fs::path www = dir / "www";
+    fs::create_directory(www);
+    const fs::path report = www / "report.htm";
+    WriteBytes(report, oldPage);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(www, fs::perms(0555));  // root ignores it; the child does not
+    fs::permissions(report, fs::perms(0666));
+
+    EXPECT_TRUE(SavesAsOrdinaryUser(lines, report.string()));
+    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    EXPECT_EQ(Listing(www), std::set<std::string>{"report.htm"});
+    fs::permissions(www, fs::perms(0755));
 }
 
 }  // namespace
