@@ -238,5 +238,23 @@ TEST_F(ReportFileTest, WritableReportInAFolderWithoutWriteRightIsRewrittenInPlac
     fs::permissions(www, fs::perms(0755));
 }
 
+TEST_F(ReportFileTest, ReportOfAnotherOwnerKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the report to another owner";
+    const fs::path www = dir / "www";
+    fs::create_directory(www);
+    const fs::path report = www / "report.htm";
+    WriteBytes(report, oldPage);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(www, fs::perms(0777));
+    fs::permissions(report, fs::perms(0666));
+
+    EXPECT_TRUE(SavesAsOrdinaryUser(lines, report.string()));
+    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    struct stat st {};
+    ASSERT_EQ(::stat(report.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(Listing(www), std::set<std::string>{"report.htm"});
+}
+
 }  // namespace
 }  // namespace kv517::report
