@@ -6,6 +6,8 @@ namespace kv517::ds2480::protocol {
 
 namespace {
 
+// Flexible-speed pulse shaping: no effect at the regular speed used here,
+// but the echoes of these writes are what tell a DS2480B apart.
 constexpr std::array<std::uint8_t, 5> kDetect = {
     configWrite(Param::PullDownSlew, 3),   // 0x17
     configWrite(Param::Write1LowTime, 2),  // 0x45

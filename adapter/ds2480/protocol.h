@@ -17,12 +17,16 @@ namespace kv517::ds2480::protocol {
 inline constexpr std::uint8_t kDataMode = 0xE1;
 inline constexpr std::uint8_t kCommandMode = 0xE3;
 inline constexpr std::uint8_t kPulseTermination = 0xF1;
+// KV517 runs the bus at regular speed only: resets and bits carry speed code
+// 00, so the chip uses its fixed regular-speed timing throughout.
 inline constexpr std::uint8_t kResetRegular = 0xC1;    // also the timing byte after a break
 inline constexpr std::uint8_t kBitReadRegular = 0x91;  // write-1 time slot: reads one bit
 
 inline constexpr std::uint8_t kMatchRom = 0x55;
 
-// Configuration parameters (bits 6..4 of a configuration byte).
+// Configuration parameters (bits 6..4 of a configuration byte). The pulse
+// shapes (PDSRC, W1LT, DSO) act only at flexible speed; at regular speed
+// the chip keeps its fixed timing whatever they hold.
 enum class Param : std::uint8_t {
     PullDownSlew = 1,   // PDSRC
     ProgPulse = 2,      // PPD
@@ -62,8 +66,10 @@ bool bitReplyOk(std::uint8_t command, std::uint8_t reply);
 
 // The configuration the host writes after the timing byte, with a read of
 // the baud-rate register and a bit read as further proof of a live chip.
-// Pull-down slew 1.37 V/us, write-1 low time 10 us, sample offset 8 us:
-// the values the chip's datasheet gives for long lines at regular speed.
+// Pull-down slew 1.37 V/us, write-1 low time 10 us, sample offset 8 us: the
+// usual detect sequence, kept for the replies that identify the chip. The
+// values would shape the pulses at flexible speed only; KV517 runs at
+// regular speed, where they change nothing on the line.
 std::span<const std::uint8_t> detectCommands();
 
 // Checks the five replies to detectCommands(), in order.
