@@ -69,9 +69,8 @@ std::int16_t Ds2480Session::settle(Clock::time_point deadline) {
 }
 
 std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answered) {
-    using namespace std::chrono_literals;
     answered = false;
-    if (transport_->sendBreak() == IoStatus::Lost) {
+    if (transport_->sendBreak(deadline) == IoStatus::Lost) {
         lost_ = true;
         return r::kPortLost;
     }
@@ -83,10 +82,22 @@ std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answere
     transport_->flushInput();
     mode_ = Mode::Command;
 
-    // The timing byte lets the chip measure our bit time; it sends nothing back.
+    // The timing byte lets the chip measure our bit time; it sends nothing
+    // back. The chip needs a gap on the line before the next command, so the
+    // pause starts only once the byte has left the port.
     const std::array<std::uint8_t, 1> timing{p::kResetRegular};
     if (const auto res = exchange(timing, {}, deadline); res != r::kOk) return res;
-    std::this_thread::sleep_for(1ms);
+    switch (transport_->drain(deadline)) {
+        case IoStatus::Ok:
+            break;
+        case IoStatus::Lost:
+            lost_ = true;
+            return r::kPortLost;
+        case IoStatus::Timeout:
+            desync_ = true;
+            return r::kTimeout;
+    }
+    std::this_thread::sleep_for(kAfterTiming);
 
     const auto commands = p::detectCommands();
     std::array<std::uint8_t, 5> replies{};

@@ -48,6 +48,7 @@ class Ds2480Session final : public adapter::PortSession {
     std::int16_t detectOnce(Clock::time_point deadline, bool& answered);
 
     static constexpr std::chrono::milliseconds kQuiet{10};
+    static constexpr std::chrono::milliseconds kAfterTiming{3};
     Clock::time_point deadline() const { return Clock::now() + timeout_; }
 
     std::unique_ptr<Transport> transport_;

@@ -143,13 +143,40 @@ void SerialTransport::flushInput() {
     if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
-IoStatus SerialTransport::sendBreak() {
+IoStatus SerialTransport::drain(Clock::time_point deadline) {
     using namespace std::chrono_literals;
     if (fd_ < 0) return IoStatus::Lost;
+    // tcdrain() has no time-out of its own, so first wait out the driver's
+    // queue here; what is left for it is the last few bytes in the UART.
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+            if (errno == EIO || errno == EBADF) return IoStatus::Lost;
+            break;  // a driver that cannot tell: leave it all to tcdrain()
+        }
+        if (queued <= 0) break;
+        if (Clock::now() >= deadline) return IoStatus::Timeout;
+        std::this_thread::sleep_for(1ms);
+    }
+    while (tcdrain(fd_) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EIO || errno == EBADF ? IoStatus::Lost : IoStatus::Ok;
+    }
+    return IoStatus::Ok;
+}
+
+IoStatus SerialTransport::sendBreak(Clock::time_point deadline) {
+    using namespace std::chrono_literals;
+    if (fd_ < 0) return IoStatus::Lost;
+    // Bytes still queued would go out after the break has begun, or cut it
+    // short on some USB bridges.
+    if (drain(deadline) == IoStatus::Lost) return IoStatus::Lost;
     // tcsendbreak() would hold the line for a quarter of a second; the chip
-    // needs only a couple of milliseconds. A pseudo-terminal ignores both.
+    // needs only a couple of milliseconds, and 10 ms leaves room for a USB
+    // bridge's latency in setting and clearing it. A pseudo-terminal
+    // ignores both.
     if (ioctl(fd_, TIOCSBRK) != 0 && errno == EIO) return IoStatus::Lost;
-    std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(10ms);
     if (ioctl(fd_, TIOCCBRK) != 0 && errno == EIO) return IoStatus::Lost;
     std::this_thread::sleep_for(2ms);
     return IoStatus::Ok;

@@ -32,8 +32,9 @@ class SerialTransport final : public Transport {
     IoStatus write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) override;
     IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline,
                   std::size_t& got) override;
+    IoStatus drain(Clock::time_point deadline) override;
     void flushInput() override;
-    IoStatus sendBreak() override;
+    IoStatus sendBreak(Clock::time_point deadline) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
 

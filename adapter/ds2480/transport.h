@@ -24,10 +24,14 @@ class Transport {
     // Reads exactly out.size() bytes. On failure `got` tells how many arrived.
     virtual IoStatus read(std::span<std::uint8_t> out, Clock::time_point deadline,
                           std::size_t& got) = 0;
+    // Waits until the bytes written so far have left the port: write() only
+    // queues them, so a pause taken after it is no gap on the line.
+    virtual IoStatus drain(Clock::time_point deadline) = 0;
     // Drops whatever has arrived and not been read.
     virtual void flushInput() = 0;
-    // A break of a few milliseconds: the DS2480B's reset to power-up state.
-    virtual IoStatus sendBreak() = 0;
+    // Drains, then holds a break of about 10 ms: the DS2480B's reset to
+    // power-up state.
+    virtual IoStatus sendBreak(Clock::time_point deadline) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 };

@@ -41,9 +41,14 @@ class LoopbackTransport final : public ds2480::Transport {
         return got == out.size() ? ds2480::IoStatus::Ok : ds2480::IoStatus::Timeout;
     }
 
+    ds2480::IoStatus drain(ds2480::Clock::time_point) override {
+        drainedAfter.push_back(written.size());
+        return open ? drainStatus : ds2480::IoStatus::Lost;
+    }
+
     void flushInput() override { pending.clear(); }
 
-    ds2480::IoStatus sendBreak() override {
+    ds2480::IoStatus sendBreak(ds2480::Clock::time_point) override {
         ++breaks;
         if (breakReachesChip) emu.powerUp();
         return open ? ds2480::IoStatus::Ok : ds2480::IoStatus::Lost;
@@ -62,6 +67,8 @@ class LoopbackTransport final : public ds2480::Transport {
     std::function<void()> beforeRead;  // lets late replies arrive
     long lostAtWrite = -1;             // the write with this index (from 0) finds the port gone
     int breaks = 0;
+    std::vector<std::size_t> drainedAfter;  // bytes written by each drain
+    ds2480::IoStatus drainStatus = ds2480::IoStatus::Ok;
     bool breakReachesChip = true;
     bool open = true;
 };

@@ -53,6 +53,8 @@ TEST_F(Ds2480SessionTest, SetupIsBreakTimingByteAndDetect) {
     EXPECT_EQ(session->setup(), r::kOk);
     EXPECT_EQ(line->breaks, 1);
     EXPECT_EQ(line->written, (Bytes{0xC1, 0x17, 0x45, 0x5B, 0x0F, 0x91}));
+    // The pause after the timing byte counts only once it is on the line.
+    EXPECT_EQ(line->drainedAfter, (std::vector<std::size_t>{1}));
     EXPECT_EQ(traffic.roundTrips, 1u);
     EXPECT_EQ(traffic.bytesRead, 5u);
 }
@@ -112,6 +114,12 @@ TEST_F(Ds2480SessionTest, SetupFailures) {
          r::kNoAdapter, 3, nullptr},
         {"unplugged", [](LoopbackTransport& t) { t.lostAtWrite = 0; }, r::kPortLost, 1,
          "kv517: /dev/test: the port went away during the adapter check\n"},
+        {"gone while draining",
+         [](LoopbackTransport& t) { t.drainStatus = kv517::ds2480::IoStatus::Lost; }, r::kPortLost,
+         1, "kv517: /dev/test: the port went away during the adapter check\n"},
+        {"output never drains",
+         [](LoopbackTransport& t) { t.drainStatus = kv517::ds2480::IoStatus::Timeout; },
+         r::kNoAdapter, 3, "kv517: /dev/test: no adapter answering (no reply at all)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
