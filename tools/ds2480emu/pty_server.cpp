@@ -51,7 +51,14 @@ void PtyServer::start() {
         master_ = -1;
         throw error;
     }
-    slavePath_ = ptsname(master_);
+    const char* name = ptsname(master_);
+    if (name == nullptr) {
+        const auto error = ptyError("ptsname");
+        ::close(master_);
+        master_ = -1;
+        throw error;
+    }
+    slavePath_ = name;
     makeRaw(master_);
     // The slave starts in cooked mode with echo on, which would bounce our
     // replies back to us before a program sets the line up.
