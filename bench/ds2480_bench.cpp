@@ -125,6 +125,7 @@ int main() {
     run(false);
     std::printf(
         "\nThe detect sequence also holds fixed pauses the line rate does not count:\n"
-        "a 2 ms break, 2 ms after it and 1 ms after the timing byte.\n");
+        "a 10 ms break once queued output has drained, 2 ms after it, and 3 ms\n"
+        "after the timing byte has left the port.\n");
     return 0;
 }
