@@ -2,6 +2,7 @@
 
 #include "adapter/bus/ds18x20.h"
 #include "support/window_harness.h"
+#include "support/worked_readings.h"
 
 #include <QRadioButton>
 
@@ -31,19 +32,7 @@ void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std:
 
 TEST(Readout, ShowsBothFamiliesInBothUnits)
 {
-    struct Case {
-        const char* unit;
-        std::uint8_t msb0, lsb0, msb1, lsb1;
-        const char* text0;
-        const char* text1;
-    };
-    const Case cases[] = {
-        {"c", 0x00, 0x02, 0xFF, 0xEB, "0.13", "-10.50"},
-        {"f", 0x00, 0x02, 0xFF, 0xEB, "32.22", "13.10"},
-        {"c", 0x01, 0x91, 0x00, 0x32, "25.06", "25.00"},
-        {"f", 0xFE, 0x6F, 0xFF, 0x92, "-13.11", "-67.00"},
-    };
-    for (const Case& c : cases) {
+    for (const kv517::testing::WorkedReading& c : kv517::testing::kWorkedReadings) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
         WindowHarness h;
         h.writeValidSettings(kPort, c.unit);

@@ -5,6 +5,7 @@
 
 #include "emulated_adapter.h"
 #include "support/window_harness.h"
+#include "support/worked_readings.h"
 
 using kv517::testing::EmulatedAdapter;
 using kv517::testing::WindowHarness;
@@ -32,19 +33,7 @@ void writeSettings(WindowHarness& h, const EmulatedAdapter& emu, const std::stri
 }  // namespace
 
 TEST(Ds2480Window, ReadButtonsShowBothFamiliesInBothUnits) {
-    struct Case {
-        const char* unit;
-        std::uint8_t msb0, lsb0, msb1, lsb1;
-        const char* text0;
-        const char* text1;
-    };
-    const Case cases[] = {
-        {"c", 0x01, 0x91, 0x00, 0x32, "25.06", "25.00"},
-        {"f", 0x01, 0x91, 0x00, 0x32, "77.11", "77.00"},
-        {"c", 0x00, 0x02, 0xFF, 0xEB, "0.13", "-10.50"},
-        {"f", 0x00, 0x02, 0xFF, 0xEB, "32.22", "13.10"},
-    };
-    for (const Case& c : cases) {
+    for (const kv517::testing::WorkedReading& c : kv517::testing::kWorkedReadings) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
         WindowHarness h;
         EmulatedAdapter emu;
