@@ -9,10 +9,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QFrame;
 class QLabel;
