@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
-namespace kv517::adapter {
+#include "adapter/one_wire.h"
+#include "adapter/results.h"
 
-using RomCode = std::array<std::uint8_t, 8>;  // bus order, family code first
+namespace kv517::adapter {
 
 class PortSession {
 public:
@@ -19,7 +20,7 @@ public:
     virtual std::int16_t setup() = 0;
     virtual std::int16_t valid() = 0;
     // A chance to refuse a ROM code before it is used; most backends accept.
-    virtual std::int16_t rom(const RomCode&) { return 1; }
+    virtual std::int16_t rom(const RomCode&) { return result::kOk; }
     virtual std::int16_t access(const RomCode& rom) = 0;
     virtual std::int16_t touchByte(std::uint8_t byte) = 0;
     // Frees the port; the library drops the session whatever this returns.
@@ -33,7 +34,6 @@ struct OpenResult {
 
 struct PortType {
     std::int16_t type;
-    const char* name;
     OpenResult (*open)(std::int32_t portNum);
 };
 

@@ -14,14 +14,14 @@
 namespace {
 
 namespace result = kv517::adapter::result;
+using kv517::RomCode;
 using kv517::adapter::PortSession;
-using kv517::adapter::RomCode;
 
 // What TMRom leaves in the caller's state buffer for TMAccess.
 struct RomState {
     static constexpr std::uint32_t kMagic = 0x4B563137;  // "KV17"
     std::uint32_t magic;
-    RomCode rom;
+    kv517::RomCode rom;
 };
 static_assert(sizeof(RomState) <= kv517::adapter::kStateBufferSize);
 

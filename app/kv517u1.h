@@ -56,7 +56,6 @@ public:
     // Read access for the report loop's callers and for tests.
     std::uint8_t ringIndex() const { return RingIndex; }
     bool oneWireEnabled() const { return OneWireEnabled; }
-    const std::string& outputPath() const { return OutputPath; }
     const std::array<std::uint8_t, 8>& chipRom(int i) const { return ChipRom[i]; }
     std::int32_t adapterType() const { return AdapterType; }
     std::int32_t adapterPort() const { return AdapterPort; }
@@ -66,7 +65,8 @@ public:
 
 private:
     void buildLayout();
-    void readSettings();
+    std::array<bool, 2> readSettings();
+    void ConvertChipIds(const std::array<bool, 2>& chipValid);
     void runPass();
 
     std::array<std::string, 2> ChipId;

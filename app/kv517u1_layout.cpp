@@ -1,7 +1,7 @@
 // The window as designed: controls, texts, places, sizes and tab order.
 
 #include "app/kv517u1.h"
-#include "app/report/history.h"
+#include "report/history.h"
 #include "app/toolkit.h"
 
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 
 #include "app/kv517u1.h"
 #include "app/memo_lines.h"
-#include "app/report/history.h"
-#include "app/report/report_file.h"
-#include "app/report/time_stamp.h"
+#include "report/history.h"
+#include "report/report_file.h"
+#include "report/time_stamp.h"
 #include "app/toolkit.h"
 
 #include <QFrame>

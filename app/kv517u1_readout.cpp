@@ -1,7 +1,7 @@
 // Reading one sensor into its label.
 
 #include "app/kv517u1.h"
-#include "app/report/fixed_text.h"
+#include "report/fixed_text.h"
 #include "app/toolkit.h"
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
@@ -48,9 +48,9 @@ void TKV517f1::FetchNDisplayTture(int sensor)
                              QString::number(readError) + QStringLiteral(" , Dallas error: ") +
                              QString::number(adapterResult));
         tture = kFailedReading;
-    } else if (CurrentRom[0] == onewire::kFamilyDs18s20) {
+    } else if (CurrentRom[0] == kv517::kFamilyDs18s20) {
         tture = onewire::TtureFromFamily10(msb, lsb);
-    } else if (CurrentRom[0] == onewire::kFamilyDs18b20) {
+    } else if (CurrentRom[0] == kv517::kFamilyDs18b20) {
         tture = onewire::TtureFromFamily28(msb, lsb);
     } else {
         // Start-up admits no other family; treat one as a failed reading

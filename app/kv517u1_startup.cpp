@@ -1,10 +1,10 @@
 // The start-up sequence: settings, sensor identities, ring and credit line.
 
-#include "adapter/port_session.h"
+#include "onewire/session.h"
 #include "app/kv517u1.h"
 #include "app/memo_lines.h"
-#include "app/report/credit.h"
-#include "app/report/history.h"
+#include "report/credit.h"
+#include "report/history.h"
 #include "app/toolkit.h"
 #include "settings/chip_id.h"
 #include "settings/default_settings.h"
@@ -33,7 +33,7 @@ void TKV517f1::FormCreate(QObject*)
     if (!QFileInfo(QString::fromStdString(IniPath)).isFile())
         settings::WriteDefaultSettings(IniPath);
     else
-        readSettings();
+        ConvertChipIds(readSettings());
 
     RingIndex = 0;
     // The credit line takes the place of the template's placeholder.
@@ -41,11 +41,11 @@ void TKV517f1::FormCreate(QObject*)
     forgetMemoEdits(Memo1);
 }
 
-void TKV517f1::readSettings()
+std::array<bool, 2> TKV517f1::readSettings()
 {
     using namespace settings;
     IniFile = std::make_unique<settings::IniFile>(IniPath);
-    // Released however the reading ends.
+    // Released however the reading ends, before the identities are converted.
     struct Release {
         std::unique_ptr<settings::IniFile>& file;
         ~Release() { file.reset(); }
@@ -93,13 +93,17 @@ void TKV517f1::readSettings()
     // A serial adapter may be named by its device path rather than its port number.
     const std::string device = IniFile->ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
     if (!device.empty())
-        adapter::setPortDevice(static_cast<std::int16_t>(AdapterType), device);
+        onewire::SetAdapterDevice(AdapterType, device);
 
-    IniFile.reset();
+    return chipValid;
+}
 
+// Runs once the settings file has been released.
+void TKV517f1::ConvertChipIds(const std::array<bool, 2>& chipValid)
+{
     for (int i = 0; i < 2; ++i)
         if (chipValid[i])
-            ChipIdToRom(ChipId[i], ChipRom[i]);
+            settings::ChipIdToRom(ChipId[i], ChipRom[i]);
 }
 
 }  // namespace kv517::app

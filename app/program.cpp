@@ -34,6 +34,10 @@ void StartMainWindow(TKV517f1& window)
         window.markStartupEnded();
         Toolkit::showError(QString::fromLocal8Bit(e.what()));
         return;
+    } catch (...) {
+        window.markStartupEnded();
+        Toolkit::showError(Toolkit::kUnexpectedError);
+        return;
     }
     window.markStartupEnded();
 }
@@ -52,8 +56,6 @@ int RunProgram(int argc, char** argv)
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { Toolkit::requestEnd(); });
     window.show();
     QTimer::singleShot(0, &window, [&window] { fitOuterSize(window); });
-    if (Toolkit::endRequested())
-        return 0;
     return app.exec();
 }
 

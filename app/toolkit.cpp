@@ -81,7 +81,7 @@ void Toolkit::dispatch(const std::function<void()>& handler)
     } catch (const std::exception& e) {
         showError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        showError(QStringLiteral("Unexpected error"));
+        showError(kUnexpectedError);
     }
 }
 

@@ -34,6 +34,8 @@ public:
 
     // Modal box with the text, an OK button and no icon.
     static void showMessage(const QString& text);
+    // The text shown for an error that carries no text of its own.
+    static inline const QString kUnexpectedError = QStringLiteral("Unexpected error");
     // The report of an error raised in a handler: text, full stop, stop icon.
     static void showError(const QString& errorText);
 

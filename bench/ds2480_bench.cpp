@@ -79,7 +79,7 @@ void print(const char* what, const Figures& f, bool paced) {
     }
 }
 
-bool readOut(const bus::RomCode& rom) {
+bool readOut(const kv517::RomCode& rom) {
     std::uint8_t code = 0, msb = 0, lsb = 0, error = 0;
     std::int32_t handle = 0, result = 0;
     onewire::DMLEstablishSession(0, kType, code, handle);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report/history.h"
-#include "app/report/report_file.h"
+#include "report/history.h"
+#include "report/report_file.h"
 
 namespace {
 

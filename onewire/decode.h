@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-namespace kv517::onewire {
+#include "adapter/one_wire.h"
 
-inline constexpr std::uint8_t kFamilyDs18s20 = 0x10;  // half-degree readings
-inline constexpr std::uint8_t kFamilyDs18b20 = 0x28;  // sixteenth-degree readings
+namespace kv517::onewire {
 
 // Whole and half degrees, -127.5 to +127.5; only MSB 0xFF marks a negative
 // reading. Never returns negative zero.

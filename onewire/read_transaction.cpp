@@ -9,8 +9,6 @@ namespace kv517::onewire {
 
 namespace {
 
-constexpr std::int16_t kConvertT = 0x44;
-constexpr std::int16_t kReadScratchpad = 0xBE;
 constexpr std::int16_t kReadSlot = 0xFF;
 
 // The steps of one transaction share the handle, the outputs and the latest

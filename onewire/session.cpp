@@ -1,11 +1,16 @@
 #include "onewire/session.h"
 
+#include "adapter/port_session.h"
 #include "adapter/results.h"
 
 namespace kv517::onewire {
 
 std::array<std::uint16_t, 8> RomWords{};
 std::array<std::uint8_t, kv517::adapter::kStateBufferSize> StateBuffer{};
+
+void SetAdapterDevice(std::int32_t portType, const std::string& path) {
+    kv517::adapter::setPortDevice(static_cast<std::int16_t>(portType), path);
+}
 
 void DMLEstablishSession(std::int32_t portNum, std::int32_t portType, std::uint8_t& sessionFailed,
                          std::int32_t& sessionHandle) {

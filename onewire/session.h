@@ -5,17 +5,21 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "adapter/one_wire.h"
 #include "adapter/tmex.h"
 
 namespace kv517::onewire {
-
-using RomCode = std::array<std::uint8_t, 8>;  // bus order, family code first
 
 // Handed to TMRom before every selection: word i holds ROM byte i.
 extern std::array<std::uint16_t, 8> RomWords;
 // Owned by the adapter library for the whole run; the program never looks inside.
 extern std::array<std::uint8_t, kv517::adapter::kStateBufferSize> StateBuffer;
+
+// Names the device that sessions on `portType` open in place of the one their
+// port number implies (the setting `device`); an empty path clears it.
+void SetAdapterDevice(std::int32_t portType, const std::string& path);
 
 // Session codes written by DMLEstablishSession.
 inline constexpr std::uint8_t kSessionOk = 0;

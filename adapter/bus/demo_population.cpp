@@ -50,7 +50,7 @@ std::uint8_t DemoPopulation::touchByte(std::uint8_t out) {
         case State::Idle:
             return 0xFF;
         case State::RomCommand:
-            state_ = out == rom_command::kMatchRom ? State::MatchRom : State::Idle;
+            state_ = out == kv517::kMatchRom ? State::MatchRom : State::Idle;
             index_ = 0;
             return 0xFF;
         case State::MatchRom:
@@ -82,7 +82,7 @@ std::shared_ptr<Ds18x20> DemoPopulation::select(const RomCode& rom) {
     device->setCelsius(roomTemperature(rom, clock_()));
     // Walk the sensor through its own selection so its state machine agrees.
     device->reset();
-    device->touchByte(rom_command::kMatchRom);
+    device->touchByte(kv517::kMatchRom);
     for (std::uint8_t byte : rom) device->touchByte(byte);
     return device;
 }

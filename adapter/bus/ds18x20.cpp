@@ -45,10 +45,10 @@ std::uint8_t Ds18x20::functionByte(std::uint8_t out) {
     switch (phase_) {
         case Phase::Command:
             phase_ = Phase::Ignore;
-            if (out == function_command::kConvertT) {
+            if (out == kv517::kConvertT) {
                 ++conversions_;
                 if (converts_) latch();
-            } else if (out == function_command::kReadScratchpad) {
+            } else if (out == kv517::kReadScratchpad) {
                 phase_ = Phase::ReadScratchpad;
                 readIndex_ = 0;
             }

@@ -14,15 +14,6 @@
 
 namespace kv517::bus {
 
-namespace function_command {
-inline constexpr std::uint8_t kConvertT = 0x44;
-inline constexpr std::uint8_t kReadScratchpad = 0xBE;
-inline constexpr std::uint8_t kReadPowerSupply = 0xB4;
-}  // namespace function_command
-
-inline constexpr std::uint8_t kFamilyDs18s20 = 0x10;
-inline constexpr std::uint8_t kFamilyDs18b20 = 0x28;
-
 // A ROM code of `family` with the low 48 bits of `serial`, CRC byte filled in.
 RomCode makeRom(std::uint8_t family, std::uint64_t serial);
 

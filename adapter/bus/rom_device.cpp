@@ -16,13 +16,13 @@ std::uint8_t RomDevice::touchByte(std::uint8_t out) {
         case State::RomCommand:
             index_ = 0;
             switch (out) {
-                case rom_command::kMatchRom:
+                case kv517::kMatchRom:
                     state_ = State::MatchRom;
                     break;
-                case rom_command::kReadRom:
+                case kv517::kReadRom:
                     state_ = State::ReadRom;
                     break;
-                case rom_command::kSkipRom:
+                case kv517::kSkipRom:
                     state_ = State::Function;
                     break;
                 default:

@@ -13,17 +13,9 @@
 #include <cstdint>
 
 #include "adapter/bus/bus.h"
+#include "adapter/one_wire.h"
 
 namespace kv517::bus {
-
-using RomCode = std::array<std::uint8_t, 8>;  // bus order, family code first
-
-namespace rom_command {
-inline constexpr std::uint8_t kReadRom = 0x33;
-inline constexpr std::uint8_t kMatchRom = 0x55;
-inline constexpr std::uint8_t kSkipRom = 0xCC;
-inline constexpr std::uint8_t kSearchRom = 0xF0;
-}  // namespace rom_command
 
 class RomDevice : public Device {
   public:

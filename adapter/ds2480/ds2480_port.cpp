@@ -1,10 +1,10 @@
 #include "adapter/ds2480/ds2480_port.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 #include "adapter/ds2480/serial_transport.h"
+#include "adapter/diagnostics.h"
 #include "adapter/results.h"
 
 namespace kv517::ds2480 {
@@ -49,17 +49,17 @@ adapter::OpenResult openPort(std::int32_t portNum) {
     adapter::OpenResult result;
     const std::string device = devicePath(portNum);
     if (device.empty()) {
-        std::fprintf(stderr, "kv517: port %d: no such device (port numbers start at 0)\n", portNum);
+        adapter::diagnosef("kv517: port %d: no such device (port numbers start at 0)", portNum);
         result.result = adapter::result::kNoSuchPort;
         return result;
     }
     auto opened = SerialTransport::open(device);
     if (!opened.transport) {
         if (opened.error == OpenError::Other)
-            std::fprintf(stderr, "kv517: %s: %s: %s\n", device.c_str(), causeText(opened.error),
+            adapter::diagnosef("kv517: %s: %s: %s", device.c_str(), causeText(opened.error),
                          std::strerror(opened.sysErrno));
         else
-            std::fprintf(stderr, "kv517: %s: %s\n", device.c_str(), causeText(opened.error));
+            adapter::diagnosef("kv517: %s: %s", device.c_str(), causeText(opened.error));
         result.result = startResult(opened.error);
         return result;
     }
@@ -70,7 +70,7 @@ adapter::OpenResult openPort(std::int32_t portNum) {
 
 }  // namespace
 
-const kv517::adapter::PortType kPortType{kPortTypeNumber, "DS2480B serial", &openPort};
+const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
 
 void setOperationTimeout(std::chrono::milliseconds timeout) { g_timeoutMs = timeout.count(); }
 

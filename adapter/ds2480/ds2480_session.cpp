@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "adapter/ds2480/protocol.h"
+#include "adapter/diagnostics.h"
 #include "adapter/results.h"
 
 namespace kv517::ds2480 {
@@ -132,11 +132,11 @@ std::int16_t Ds2480Session::setup() {
         }
     }
     if (res == r::kPortLost) {
-        std::fprintf(stderr, "kv517: %s: the port went away during the adapter check\n",
+        adapter::diagnosef("kv517: %s: the port went away during the adapter check",
                      device_.c_str());
         return res;
     }
-    std::fprintf(stderr, "kv517: %s: no adapter answering (%s)\n", device_.c_str(),
+    adapter::diagnosef("kv517: %s: no adapter answering (%s)", device_.c_str(),
                  answered ? "its replies are not those of a DS2480B" : "no reply at all");
     return r::kNoAdapter;
 }
@@ -151,9 +151,9 @@ std::int16_t Ds2480Session::valid() {
     return p::configReadValue(reply[0]) == std::uint8_t{0} ? r::kOk : r::kEchoMismatch;
 }
 
-std::int16_t Ds2480Session::access(const adapter::RomCode& rom) {
+std::int16_t Ds2480Session::access(const kv517::RomCode& rom) {
     if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
-    std::vector<std::uint8_t> data{p::kMatchRom};
+    std::vector<std::uint8_t> data{kMatchRom};
     data.insert(data.end(), rom.begin(), rom.end());
 
     // Reset, data mode and Match ROM go out together: one wait instead of two.

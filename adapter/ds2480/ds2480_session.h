@@ -30,7 +30,7 @@ class Ds2480Session final : public adapter::PortSession {
 
     std::int16_t setup() override;
     std::int16_t valid() override;
-    std::int16_t access(const adapter::RomCode& rom) override;
+    std::int16_t access(const kv517::RomCode& rom) override;
     std::int16_t touchByte(std::uint8_t byte) override;
     std::int16_t end() override;
 

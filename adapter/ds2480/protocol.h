@@ -16,13 +16,10 @@ namespace kv517::ds2480::protocol {
 // kCommandMode leaves data mode; doubled it is a data byte 0xE3 instead.
 inline constexpr std::uint8_t kDataMode = 0xE1;
 inline constexpr std::uint8_t kCommandMode = 0xE3;
-inline constexpr std::uint8_t kPulseTermination = 0xF1;
 // KV517 runs the bus at regular speed only: resets and bits carry speed code
 // 00, so the chip uses its fixed regular-speed timing throughout.
 inline constexpr std::uint8_t kResetRegular = 0xC1;    // also the timing byte after a break
 inline constexpr std::uint8_t kBitReadRegular = 0x91;  // write-1 time slot: reads one bit
-
-inline constexpr std::uint8_t kMatchRom = 0x55;
 
 // Configuration parameters (bits 6..4 of a configuration byte). The pulse
 // shapes (PDSRC, W1LT, DSO) act only at flexible speed; at regular speed

@@ -13,7 +13,6 @@ namespace {
 
 namespace result = kv517::adapter::result;
 using kv517::adapter::OpenResult;
-using kv517::adapter::RomCode;
 
 bool portExists(std::int32_t port) {
     return (port >= kDemoPort && port <= kTimeoutPort && port != kNoAdapterPort) ||
@@ -52,7 +51,7 @@ class SimSession final : public kv517::adapter::PortSession {
             case bus::ResetResult::Presence:
                 break;
         }
-        bus_.touchByte(bus::rom_command::kMatchRom);
+        bus_.touchByte(kv517::kMatchRom);
         for (std::uint8_t byte : rom) bus_.touchByte(byte);
         return result::kOk;
     }
@@ -95,6 +94,6 @@ OpenResult open(std::int32_t port) {
 
 }  // namespace
 
-const kv517::adapter::PortType kPortType{kType, "Simulated bus", &open};
+const kv517::adapter::PortType kPortType{kType, &open};
 
 }  // namespace kv517::sim

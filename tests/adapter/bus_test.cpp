@@ -91,7 +91,7 @@ class RomLayer : public ::testing::Test {
     }
     void matchRom(const RomCode& rom) {
         ASSERT_EQ(bus.reset(), ResetResult::Presence);
-        bus.touchByte(rom_command::kMatchRom);
+        bus.touchByte(kv517::kMatchRom);
         for (std::uint8_t byte : rom) bus.touchByte(byte);
     }
     std::uint8_t readByte() { return bus.touchByte(0xFF); }
@@ -108,12 +108,12 @@ TEST_F(RomLayer, MatchRomSelectsExactlyTheAddressedDevice) {
         matchRom(selected->rom());
         EXPECT_TRUE(selected->selected());
         EXPECT_FALSE(other->selected());
-        bus.touchByte(function_command::kConvertT);
+        bus.touchByte(kv517::kConvertT);
         EXPECT_EQ(selected->conversions(), 1);
         EXPECT_EQ(other->conversions(), otherConversions);
     }
     matchRom(first->rom());
-    bus.touchByte(function_command::kReadScratchpad);
+    bus.touchByte(kv517::kReadScratchpad);
     for (std::uint8_t expected : first->scratchpad()) EXPECT_EQ(readByte(), expected);
 }
 
@@ -122,7 +122,7 @@ TEST_F(RomLayer, CodeDifferingOnlyInCrcSelectsNobody) {
     almost[7] ^= 0x01;
     matchRom(almost);
     EXPECT_FALSE(first->selected());
-    bus.touchByte(function_command::kReadScratchpad);
+    bus.touchByte(kv517::kReadScratchpad);
     EXPECT_EQ(readByte(), 0xFF);
 }
 
@@ -131,27 +131,27 @@ TEST_F(RomLayer, ResetDropsASelection) {
     ASSERT_TRUE(first->selected());
     bus.reset();
     EXPECT_FALSE(first->selected());
-    bus.touchByte(function_command::kReadScratchpad);  // taken as a ROM command
+    bus.touchByte(kv517::kReadScratchpad);  // taken as a ROM command
     EXPECT_EQ(readByte(), 0xFF);
 }
 
 TEST_F(RomLayer, ReadRomAndSkipRomServeASingleDevice) {
     bus.detach(second.get());
     bus.reset();
-    bus.touchByte(rom_command::kReadRom);
+    bus.touchByte(kv517::kReadRom);
     for (std::uint8_t expected : first->rom()) EXPECT_EQ(readByte(), expected);
     EXPECT_TRUE(first->selected());
 
     bus.reset();
-    bus.touchByte(rom_command::kSkipRom);
-    bus.touchByte(function_command::kReadScratchpad);
+    bus.touchByte(kv517::kSkipRom);
+    bus.touchByte(kv517::kReadScratchpad);
     EXPECT_EQ(readByte(), 0x50);  // power-on reading, no conversion yet
 }
 
 TEST_F(RomLayer, SearchRomAndSilenceBeforeFirstResetLeaveTheLineHigh) {
     for (std::uint8_t rom : first->rom()) EXPECT_EQ(bus.touchByte(rom), rom);  // no reset yet
     bus.reset();
-    bus.touchByte(rom_command::kSearchRom);
+    bus.touchByte(kv517::kSearchRom);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(readByte(), 0xFF);
 }
 

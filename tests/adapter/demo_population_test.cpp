@@ -16,13 +16,13 @@ class DemoBus : public ::testing::Test {
 
     void select(const RomCode& rom) {
         ASSERT_EQ(bus.reset(), ResetResult::Presence);
-        bus.touchByte(rom_command::kMatchRom);
+        bus.touchByte(kv517::kMatchRom);
         for (std::uint8_t byte : rom) bus.touchByte(byte);
     }
 
     std::array<std::uint8_t, 9> readScratchpad(const RomCode& rom) {
         select(rom);
-        bus.touchByte(function_command::kReadScratchpad);
+        bus.touchByte(kv517::kReadScratchpad);
         std::array<std::uint8_t, 9> pad{};
         for (auto& byte : pad) byte = bus.touchByte(0xFF);
         return pad;
@@ -31,7 +31,7 @@ class DemoBus : public ::testing::Test {
     // Convert T, then the reading in degrees as the family encodes it.
     double measure(const RomCode& rom) {
         select(rom);
-        bus.touchByte(function_command::kConvertT);
+        bus.touchByte(kv517::kConvertT);
         const auto pad = readScratchpad(rom);
         EXPECT_EQ(crc8(pad), 0);
         const auto raw = static_cast<std::int16_t>(pad[1] << 8 | pad[0]);
@@ -68,7 +68,7 @@ TEST_F(DemoBus, OtherFamiliesAndOtherRomCommandsFindNobody) {
         for (std::uint8_t byte : readScratchpad(rom)) EXPECT_EQ(byte, 0xFF);
         EXPECT_EQ(population->sensor(rom), nullptr);
     }
-    for (std::uint8_t romCommand : {rom_command::kSkipRom, rom_command::kReadRom}) {
+    for (std::uint8_t romCommand : {kv517::kSkipRom, kv517::kReadRom}) {
         bus.reset();
         bus.touchByte(romCommand);
         EXPECT_EQ(bus.touchByte(0xFF), 0xFF);

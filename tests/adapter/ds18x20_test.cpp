@@ -21,8 +21,8 @@ std::uint16_t latchedRaw(Ds18x20& sensor) {
     Bus bus;
     bus.attach(std::shared_ptr<Ds18x20>(&sensor, [](Ds18x20*) {}));
     bus.reset();
-    bus.touchByte(rom_command::kSkipRom);
-    bus.touchByte(function_command::kConvertT);
+    bus.touchByte(kv517::kSkipRom);
+    bus.touchByte(kv517::kConvertT);
     const auto pad = sensor.scratchpad();
     return static_cast<std::uint16_t>(pad[1] << 8 | pad[0]);
 }
@@ -69,7 +69,7 @@ class SensorFamily : public ::testing::TestWithParam<std::uint8_t> {
     }
     std::vector<std::uint8_t> command(std::uint8_t function, int reads) {
         bus.reset();
-        bus.touchByte(rom_command::kSkipRom);
+        bus.touchByte(kv517::kSkipRom);
         bus.touchByte(function);
         std::vector<std::uint8_t> got;
         for (int i = 0; i < reads; ++i) got.push_back(bus.touchByte(0xFF));
@@ -85,12 +85,12 @@ TEST_P(SensorFamily, ReadsPowerOnValueUntilConvertTLatchesTheSetTemperature) {
     const std::uint8_t powerOnMsb = GetParam() == kFamilyDs18b20 ? 0x05 : 0x00;
 
     sensor->setRawTemperature(0xFF, 0xF0);
-    auto pad = command(function_command::kReadScratchpad, 10);
+    auto pad = command(kv517::kReadScratchpad, 10);
     EXPECT_EQ(pad[0], powerOnLsb);
     EXPECT_EQ(pad[1], powerOnMsb);
 
-    command(function_command::kConvertT, 1);
-    pad = command(function_command::kReadScratchpad, 10);
+    command(kv517::kConvertT, 1);
+    pad = command(kv517::kReadScratchpad, 10);
     EXPECT_EQ(pad[0], 0xF0);
     EXPECT_EQ(pad[1], 0xFF);
     EXPECT_EQ(crc8(std::span(pad.data(), 9)), 0) << "byte 8 is the CRC of bytes 0-7";
@@ -104,14 +104,14 @@ TEST_P(SensorFamily, SensorThatNeverConvertsKeepsPowerOnReading) {
     const auto powerOn = sensor->scratchpad();
     sensor->setConverts(false);
     sensor->setCelsius(21.5);
-    command(function_command::kConvertT, 0);
+    command(kv517::kConvertT, 0);
     EXPECT_EQ(sensor->conversions(), 1);
     EXPECT_EQ(sensor->scratchpad(), powerOn);
 }
 
 TEST_P(SensorFamily, ReportsExternalPowerAndIgnoresOtherCommands) {
     bus.attach(make());
-    EXPECT_EQ(command(function_command::kReadPowerSupply, 1)[0], 0xFF);
+    EXPECT_EQ(command(kv517::kReadPowerSupply, 1)[0], 0xFF);
     EXPECT_EQ(command(0x4E, 3), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}));
 }
 

@@ -107,7 +107,7 @@ class StateBuffer : public SimTest {
         TMEndSession(handle);
         SimTest::TearDown();
     }
-    static std::array<std::uint16_t, 8> words(const bus::RomCode& rom) {
+    static std::array<std::uint16_t, 8> words(const kv517::RomCode& rom) {
         std::array<std::uint16_t, 8> w{};
         for (std::size_t i = 0; i < 8; ++i) w[i] = rom[i];
         return w;
@@ -161,7 +161,7 @@ struct FakeSession : adapter::PortSession {
     }
     std::int16_t setup() override { return check(); }
     std::int16_t valid() override { return check(); }
-    std::int16_t access(const adapter::RomCode&) override { return check(); }
+    std::int16_t access(const kv517::RomCode&) override { return check(); }
     std::int16_t touchByte(std::uint8_t byte) override {
         lastByte = byte;
         check();
@@ -176,7 +176,7 @@ struct FakeSession : adapter::PortSession {
 constexpr std::int16_t kFakeType = 4242;
 
 TEST(Backend, FaultsInsideOperationsBecomeResultsAndEndStillFrees) {
-    adapter::registerPortType({kFakeType, "fake", [](std::int32_t) {
+    adapter::registerPortType({kFakeType, [](std::int32_t) {
                                    return adapter::OpenResult{0, std::make_unique<FakeSession>()};
                                }});
     const std::int32_t handle = TMExtendedStartSession(0, kFakeType, nullptr);

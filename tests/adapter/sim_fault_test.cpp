@@ -12,7 +12,7 @@ namespace {
 namespace result = adapter::result;
 using sim::Op;
 
-const bus::RomCode kRom = bus::makeRom(bus::kFamilyDs18b20, 9);
+const kv517::RomCode kRom = bus::makeRom(kv517::kFamilyDs18b20, 9);
 
 std::int32_t resultOf(const ReadTrace& trace, Op op) {
     switch (op) {

@@ -10,7 +10,7 @@ std::array<std::uint8_t, 9> ReadTrace::bytes() const {
     return out;
 }
 
-ReadTrace readSensor(std::int32_t port, const bus::RomCode& rom) {
+ReadTrace readSensor(std::int32_t port, const kv517::RomCode& rom) {
     static std::array<std::uint8_t, adapter::kStateBufferSize> stateBuffer{};
     std::array<std::uint16_t, 8> romWords{};
     for (std::size_t i = 0; i < rom.size(); ++i) romWords[i] = rom[i];

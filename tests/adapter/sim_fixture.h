@@ -40,6 +40,6 @@ struct ReadTrace {
 // Start, setup, select, Convert T, select again, Read Scratchpad, nine bytes,
 // end. Steps after a failed start are not made; later steps run whatever
 // earlier ones gave, so each result shows what that operation does.
-ReadTrace readSensor(std::int32_t port, const bus::RomCode& rom);
+ReadTrace readSensor(std::int32_t port, const kv517::RomCode& rom);
 
 }  // namespace kv517::test

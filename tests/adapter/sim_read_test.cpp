@@ -24,9 +24,9 @@ struct FamilyCase {
 class SimRead : public SimTest, public ::testing::WithParamInterface<FamilyCase> {
   protected:
     std::shared_ptr<bus::Ds18x20> attach(std::int32_t port, std::uint64_t serial) {
-        const bus::RomCode rom = bus::makeRom(GetParam().family, serial);
+        const kv517::RomCode rom = bus::makeRom(GetParam().family, serial);
         std::shared_ptr<bus::Ds18x20> sensor;
-        if (GetParam().family == bus::kFamilyDs18b20) {
+        if (GetParam().family == kv517::kFamilyDs18b20) {
             sensor = std::make_shared<bus::Ds18b20>(rom);
         } else {
             sensor = std::make_shared<bus::Ds18s20>(rom);
@@ -66,14 +66,14 @@ TEST_P(SimRead, DemoBusAnswersAnyCodeOfTheFamily) {
     const auto pad = trace.bytes();
     EXPECT_EQ(bus::crc8(pad), 0);
     const auto raw = static_cast<std::int16_t>(pad[1] << 8 | pad[0]);
-    const double celsius = GetParam().family == bus::kFamilyDs18b20 ? raw / 16.0 : raw / 2.0;
+    const double celsius = GetParam().family == kv517::kFamilyDs18b20 ? raw / 16.0 : raw / 2.0;
     EXPECT_GE(celsius, 14.5);
     EXPECT_LE(celsius, 25.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SimRead,
-                         ::testing::Values(FamilyCase{"Ds18b20", bus::kFamilyDs18b20, 0x01, 0x91},
-                                           FamilyCase{"Ds18s20", bus::kFamilyDs18s20, 0xFF, 0xCE}),
+                         ::testing::Values(FamilyCase{"Ds18b20", kv517::kFamilyDs18b20, 0x01, 0x91},
+                                           FamilyCase{"Ds18s20", kv517::kFamilyDs18s20, 0xFF, 0xCE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, DemoBusIgnoresOtherFamilies) {
@@ -111,7 +111,7 @@ class SimPort : public SimTest, public ::testing::WithParamInterface<PortCase> {
 
 TEST_P(SimPort, GivesItsScenariosResults) {
     const PortCase& c = GetParam();
-    const ReadTrace trace = readSensor(c.port, bus::makeRom(bus::kFamilyDs18b20, 5));
+    const ReadTrace trace = readSensor(c.port, bus::makeRom(kv517::kFamilyDs18b20, 5));
     ASSERT_GE(trace.start, 1);
     EXPECT_EQ(trace.setup, c.setup);
     EXPECT_EQ(trace.access, c.access);
@@ -144,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, NoConversionPortReadsPowerOnValueAndShortedBusReadsZeros) {
-    auto pad = readSensor(sim::kNoConversionPort, bus::makeRom(bus::kFamilyDs18b20, 5)).bytes();
+    auto pad = readSensor(sim::kNoConversionPort, bus::makeRom(kv517::kFamilyDs18b20, 5)).bytes();
     EXPECT_EQ(pad[0], 0x50);
     EXPECT_EQ(pad[1], 0x05);
-    pad = readSensor(sim::kShortedBusPort, bus::makeRom(bus::kFamilyDs18b20, 5)).bytes();
+    pad = readSensor(sim::kShortedBusPort, bus::makeRom(kv517::kFamilyDs18b20, 5)).bytes();
     EXPECT_EQ(pad, (std::array<std::uint8_t, 9>{}));
 }
 

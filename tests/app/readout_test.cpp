@@ -19,10 +19,10 @@ constexpr int kPort = kv517::sim::kFirstTestPort;
 void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std::uint8_t lsb1)
 {
     auto b20 = std::make_shared<kv517::bus::Ds18b20>(
-        kv517::bus::RomCode{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E});
+        kv517::RomCode{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E});
     b20->setRawTemperature(msb0, lsb0);
     auto s20 = std::make_shared<kv517::bus::Ds18s20>(
-        kv517::bus::RomCode{0x10, 0x2C, 0x3B, 0xFF, 0x00, 0x08, 0x00, 0xA1});
+        kv517::RomCode{0x10, 0x2C, 0x3B, 0xFF, 0x00, 0x08, 0x00, 0xA1});
     s20->setRawTemperature(msb1, lsb1);
     kv517::sim::bus(kPort).attach(b20);
     kv517::sim::bus(kPort).attach(s20);

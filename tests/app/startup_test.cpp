@@ -1,6 +1,6 @@
 // Start-up runs of the window against settings files.
 
-#include "app/report/credit.h"
+#include "report/credit.h"
 #include "settings/chip_id.h"
 #include "support/window_harness.h"
 
@@ -155,6 +155,22 @@ TEST(Startup, ErrorsRaisedByAStepAreShownAndLeaveTheStateReached)
         EXPECT_EQ(w.chipRom(1), (std::array<std::uint8_t, 8>{}));
         EXPECT_TRUE(w.startupEnded());
     }
+}
+
+TEST(Startup, AnythingThrownIsShownInTheErrorBox)
+{
+    WindowHarness h;
+    h.writeSettings({"[adapter]", "type=xx"});
+    bool thrown = false;
+    h.onBox = [&thrown](const kv517::app::BoxShown&) {
+        if (!std::exchange(thrown, true))
+            throw 42;  // not derived from std::exception
+    };
+    auto& w = h.start();
+    ASSERT_EQ(h.boxes.size(), 2u);
+    EXPECT_EQ(h.boxes[1].kind, BoxKind::Error);
+    EXPECT_EQ(h.boxes[1].text, Toolkit::kUnexpectedError + QLatin1Char('.'));
+    EXPECT_TRUE(w.startupEnded());
 }
 
 TEST(Startup, RangeErrorLeavesTheLoopAtItsDesignIntervalWithSensorsOff)

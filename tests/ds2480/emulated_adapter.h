@@ -47,8 +47,8 @@ class EmulatedAdapter {
         });
     }
 
-    bus::RomCode b20Rom = ds2480emu::defaultB20Rom();
-    bus::RomCode s20Rom = ds2480emu::defaultS20Rom();
+    kv517::RomCode b20Rom = ds2480emu::defaultB20Rom();
+    kv517::RomCode s20Rom = ds2480emu::defaultS20Rom();
     ds2480emu::Sensors sensors;
     ds2480emu::PtyServer server;
     std::uint32_t ticks = 0;

@@ -27,7 +27,7 @@ struct EmuCase {
 
 void PrintTo(const EmuCase& c, std::ostream* os) { *os << c.name; }
 
-Bytes withRom(Bytes head, const kv517::bus::RomCode& rom) {
+Bytes withRom(Bytes head, const kv517::RomCode& rom) {
     head.insert(head.end(), rom.begin(), rom.end());
     return head;
 }

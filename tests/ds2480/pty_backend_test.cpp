@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/collected_diagnostics.h"
 #include "adapter/ds2480/serial_transport.h"
 #include "adapter/results.h"
 #include "emulated_adapter.h"
@@ -36,7 +37,7 @@ struct Reading {
     std::uint8_t lsb = 0;
 };
 
-Reading readSensor(const kv517::bus::RomCode& rom, std::int32_t port = 0) {
+Reading readSensor(const kv517::RomCode& rom, std::int32_t port = 0) {
     Reading out;
     kv517::onewire::DMLEstablishSession(port, EmulatedAdapter::kType, out.sessionCode, out.handle);
     if (out.sessionCode == 0)
@@ -94,10 +95,10 @@ TEST_P(Ds2480PtyFault, GivesItsResultQuickly) {
     EmulatedAdapter emu;
     if (!c.afterSetup) c.fault(emu.server);
     const auto start = Clock::now();
-    ::testing::internal::CaptureStderr();
+    kv517::test::CollectedDiagnostics diagnostics;
     Reading got;
     kv517::onewire::DMLEstablishSession(0, EmulatedAdapter::kType, got.sessionCode, got.handle);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.take();
     if (got.sessionCode == 0) {
         if (c.afterSetup) c.fault(emu.server);
         kv517::onewire::DMLReadTture(got.msb, got.lsb, got.readError, got.adapterResult, got.handle,
@@ -146,9 +147,9 @@ TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault) {
     kv517::ds2480::setOperationTimeout(std::chrono::seconds(1));
     emu.server.goSilentAfter(0);
     const auto start = Clock::now();
-    ::testing::internal::CaptureStderr();
+    kv517::test::CollectedDiagnostics diagnostics;
     const Reading got = readSensor(emu.b20Rom);
-    (void)::testing::internal::GetCapturedStderr();
+    (void)diagnostics.take();
     const auto took = Clock::now() - start;
     EXPECT_EQ(got.sessionCode, 2);
     EXPECT_EQ(got.handle, r::kNoAdapter);
@@ -160,9 +161,9 @@ TEST(Ds2480Pty, PortHeldByAnotherProgramIsBusy) {
     EmulatedAdapter emu;
     auto other = kv517::ds2480::SerialTransport::open(emu.server.slavePath());
     ASSERT_TRUE(other.transport);
-    ::testing::internal::CaptureStderr();
+    kv517::test::CollectedDiagnostics diagnostics;
     const Reading got = readSensor(emu.b20Rom);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(diagnostics.take(),
               "kv517: " + emu.server.slavePath() + ": port busy (another program is using it)\n");
     EXPECT_EQ(got.sessionCode, 1);
     EXPECT_EQ(got.handle, r::kPortBusy);
@@ -220,9 +221,9 @@ TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         kv517::adapter::setPortDevice(EmulatedAdapter::kType, c.device);
-        ::testing::internal::CaptureStderr();
+        kv517::test::CollectedDiagnostics diagnostics;
         const Reading got = readSensor({}, c.port);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(diagnostics.take(), c.line);
         EXPECT_EQ(got.sessionCode, 1);
         EXPECT_EQ(got.handle, c.result);
     }

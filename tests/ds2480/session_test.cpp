@@ -41,7 +41,7 @@ class Ds2480SessionTest : public ::testing::Test {
     }
 
     kv517::bus::Bus bus;
-    kv517::bus::RomCode rom = kv517::ds2480emu::defaultB20Rom();
+    kv517::RomCode rom = kv517::ds2480emu::defaultB20Rom();
     kv517::ds2480::Traffic traffic;
     LoopbackTransport* line = nullptr;
     std::unique_ptr<Ds2480Session> session;
@@ -166,7 +166,7 @@ TEST_F(Ds2480SessionTest, ReadingTrafficIsByteExact) {
 }
 
 TEST_F(Ds2480SessionTest, CommandCodeIsDoubledInDataMode) {
-    const auto odd = kv517::bus::makeRom(kv517::bus::kFamilyDs18b20, 0x0000'00E3'00E3);
+    const auto odd = kv517::bus::makeRom(kv517::kFamilyDs18b20, 0x0000'00E3'00E3);
     bus.attach(std::make_shared<kv517::bus::Ds18b20>(odd));
     setUp();
     ASSERT_EQ(session->access(odd), r::kOk);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/collected_diagnostics.h"
 #include "emulated_adapter.h"
 #include "support/window_harness.h"
 #include "support/worked_readings.h"
@@ -110,18 +111,17 @@ TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage) {
     EmulatedAdapter emu;
     writeSettings(h, emu, "/dev/kv517-unplugged");
     h.start();
-    ::testing::internal::CaptureStderr();
+    kv517::test::CollectedDiagnostics diagnostics;
     WindowHarness::click(h.window->buReadTture0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(diagnostics.take(),
               "kv517: /dev/kv517-unplugged: no such device (is the adapter plugged in, and is this "
               "its name?)\n");
     EXPECT_EQ(h.boxTexts(), std::vector<std::string>{kSessionError});
 
     // A logging pass carries on past both failed readings and saves the report.
     h.boxes.clear();
-    ::testing::internal::CaptureStderr();
     WindowHarness::click(h.window->buDoIt);
-    (void)::testing::internal::GetCapturedStderr();
+    (void)diagnostics.take();
     EXPECT_EQ(h.boxTexts(), (std::vector<std::string>{kSessionError, kSessionError}));
     EXPECT_EQ(h.line(9), "One moment...  One moment...  --at--  14/03/2024 14:05:00 <br>");
     EXPECT_NE(WindowHarness::readFile(h.reportPath()).find(h.line(9)), std::string::npos);

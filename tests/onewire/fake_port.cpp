@@ -16,14 +16,14 @@ class FakeSession : public kv517::adapter::PortSession {
   public:
     std::int16_t setup() override { return fakePort().answer(Op::Setup, 1); }
     std::int16_t valid() override { return fakePort().answer(Op::Valid, 1); }
-    std::int16_t rom(const kv517::adapter::RomCode& code) override {
+    std::int16_t rom(const kv517::RomCode& code) override {
         FakePort& port = fakePort();
         port.roms.push_back(code);
         const std::int16_t result = port.answer(Op::Rom, 1);
         if (port.romThrows) throw std::runtime_error("fault inside TMRom");
         return result;
     }
-    std::int16_t access(const kv517::adapter::RomCode&) override {
+    std::int16_t access(const kv517::RomCode&) override {
         return fakePort().answer(Op::Access, 1);
     }
     std::int16_t touchByte(std::uint8_t byte) override {
@@ -65,7 +65,7 @@ FakePort& fakePort() {
 
 FakePort& resetFakePort() {
     static const bool registered = [] {
-        kv517::adapter::registerPortType({kFakePortType, "fake", &openFake});
+        kv517::adapter::registerPortType({kFakePortType, &openFake});
         return true;
     }();
     (void)registered;

@@ -1,10 +1,10 @@
-#include "app/report/descramble.h"
+#include "report/descramble.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/report/credit.h"
+#include "report/credit.h"
 
 namespace kv517::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/report/history.h"
+#include "report/history.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report/time_stamp.h"
+#include "report/time_stamp.h"
 
 namespace kv517::report {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/report/report_file.h"
+#include "report/report_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/report/history.h"
+#include "report/history.h"
 
 namespace kv517::report {
 namespace {

@@ -54,8 +54,8 @@ long parseCount(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bus::RomCode b20Rom = ds2480emu::defaultB20Rom();
-    bus::RomCode s20Rom = ds2480emu::defaultS20Rom();
+    kv517::RomCode b20Rom = ds2480emu::defaultB20Rom();
+    kv517::RomCode s20Rom = ds2480emu::defaultS20Rom();
     std::uint8_t raw[4] = {0x01, 0x91, 0x00, 0x32};
     bool noPresence = false, shorted = false, garbage = false, pace = false;
     long silentAfter = -1, closeAfter = -1;

@@ -4,11 +4,11 @@
 
 namespace kv517::ds2480emu {
 
-bus::RomCode defaultB20Rom() { return bus::makeRom(bus::kFamilyDs18b20, 0x0000'0517'2480); }
+kv517::RomCode defaultB20Rom() { return bus::makeRom(kv517::kFamilyDs18b20, 0x0000'0517'2480); }
 
-bus::RomCode defaultS20Rom() { return bus::makeRom(bus::kFamilyDs18s20, 0x0000'0517'1820); }
+kv517::RomCode defaultS20Rom() { return bus::makeRom(kv517::kFamilyDs18s20, 0x0000'0517'1820); }
 
-Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomCode& s20Rom) {
+Sensors attachSensors(bus::Bus& bus, const kv517::RomCode& b20Rom, const kv517::RomCode& s20Rom) {
     Sensors sensors{std::make_shared<bus::Ds18b20>(b20Rom), std::make_shared<bus::Ds18s20>(s20Rom)};
     sensors.b20->setRawTemperature(0x01, 0x91);
     sensors.s20->setRawTemperature(0x00, 0x32);
@@ -17,7 +17,7 @@ Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomC
     return sensors;
 }
 
-std::string chipIdentity(const bus::RomCode& rom) {
+std::string chipIdentity(const kv517::RomCode& rom) {
     std::string text;
     char pair[3];
     for (std::size_t i = rom.size(); i-- > 0;) {
@@ -27,7 +27,7 @@ std::string chipIdentity(const bus::RomCode& rom) {
     return text;
 }
 
-std::optional<bus::RomCode> parseChipIdentity(std::string_view text) {
+std::optional<kv517::RomCode> parseChipIdentity(std::string_view text) {
     if (text.size() != 16) return std::nullopt;
     auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -35,7 +35,7 @@ std::optional<bus::RomCode> parseChipIdentity(std::string_view text) {
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    bus::RomCode rom{};
+    kv517::RomCode rom{};
     for (std::size_t k = 0; k < 8; ++k) {
         const int hi = digit(text[2 * k]);
         const int lo = digit(text[2 * k + 1]);

@@ -17,13 +17,13 @@ struct Sensors {
 };
 
 // Fixed ROM codes with valid CRCs, so a settings file can name them for good.
-bus::RomCode defaultB20Rom();
-bus::RomCode defaultS20Rom();
+kv517::RomCode defaultB20Rom();
+kv517::RomCode defaultS20Rom();
 
 // Puts a DS18B20 and a DS18S20 on the bus, reading 25.0625 and 25.0 degC.
-Sensors attachSensors(bus::Bus& bus, const bus::RomCode& b20Rom, const bus::RomCode& s20Rom);
+Sensors attachSensors(bus::Bus& bus, const kv517::RomCode& b20Rom, const kv517::RomCode& s20Rom);
 
-std::string chipIdentity(const bus::RomCode& rom);
-std::optional<bus::RomCode> parseChipIdentity(std::string_view text);
+std::string chipIdentity(const kv517::RomCode& rom);
+std::optional<kv517::RomCode> parseChipIdentity(std::string_view text);
 
 }  // namespace kv517::ds2480emu

@@ -1,4 +1,4 @@
-#include "app/report/descramble.h"
+#include "report/descramble.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "app/report/credit.h"
+#include "report/credit.h"
 
 #include <string_view>
 
-#include "app/report/descramble.h"
+#include "report/descramble.h"
 
 namespace kv517::report {
 namespace {

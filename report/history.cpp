@@ -1,4 +1,4 @@
-#include "app/report/history.h"
+#include "report/history.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "app/report/time_stamp.h"
+#include "report/time_stamp.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "app/report/report_file.h"
+#include "report/report_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

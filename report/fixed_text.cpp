@@ -1,4 +1,4 @@
-#include "app/report/fixed_text.h"
+#include "report/fixed_text.h"
 
 #include <algorithm>
 #include <charconv>

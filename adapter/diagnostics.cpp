@@ -1,0 +1,49 @@
+#include "adapter/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace kv517::adapter {
+namespace {
+
+DiagnosticSink& currentSink() {
+    static DiagnosticSink sink;  // empty: standard error
+    return sink;
+}
+
+}  // namespace
+
+void diagnose(const std::string& line) {
+    const DiagnosticSink& sink = currentSink();
+    if (sink) {
+        sink(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+void diagnosef(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string line;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        line.assign(buffer.data(), static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    diagnose(line);
+}
+
+ScopedDiagnosticSink::ScopedDiagnosticSink(DiagnosticSink sink)
+    : previous_(std::exchange(currentSink(), std::move(sink))) {}
+
+ScopedDiagnosticSink::~ScopedDiagnosticSink() { currentSink() = std::move(previous_); }
+
+}  // namespace kv517::adapter

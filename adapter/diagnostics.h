@@ -1,0 +1,31 @@
+#pragma once
+// Where the adapter library says why a session could not start: one line
+// per cause, "kv517: <what>: <cause>", on standard error unless a test or
+// a tool has put another sink in place.
+
+#include <functional>
+#include <string>
+
+namespace kv517::adapter {
+
+using DiagnosticSink = std::function<void(const std::string& line)>;
+
+// Hands one line (without its line end) to the current sink.
+void diagnose(const std::string& line);
+
+// printf-style convenience for the backends' cause lines.
+[[gnu::format(printf, 1, 2)]] void diagnosef(const char* format, ...);
+
+// Puts `sink` in place for as long as it lives, then restores the one before.
+class ScopedDiagnosticSink {
+  public:
+    explicit ScopedDiagnosticSink(DiagnosticSink sink);
+    ~ScopedDiagnosticSink();
+    ScopedDiagnosticSink(const ScopedDiagnosticSink&) = delete;
+    ScopedDiagnosticSink& operator=(const ScopedDiagnosticSink&) = delete;
+
+  private:
+    DiagnosticSink previous_;
+};
+
+}  // namespace kv517::adapter
