@@ -15,7 +15,7 @@
 namespace kv517::adapter {
 
 class PortSession {
-public:
+  public:
     virtual ~PortSession() = default;
     virtual std::int16_t setup() = 0;
     virtual std::int16_t valid() = 0;

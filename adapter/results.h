@@ -9,24 +9,26 @@ namespace kv517::adapter::result {
 inline constexpr std::int16_t kOk = 1;
 
 // Negative results of TMExtendedStartSession.
-inline constexpr std::int32_t kNoSuchPortType = -1;   // no backend for that adapter type (type 0 included)
-inline constexpr std::int32_t kNoSuchPort = -2;       // the port or device does not exist
-inline constexpr std::int32_t kPortBusy = -3;         // another session or program holds the port
-inline constexpr std::int32_t kNoAccess = -4;         // permission denied (e.g. not in group dialout)
-inline constexpr std::int32_t kPortError = -5;        // the port exists but cannot be opened or configured
+inline constexpr std::int32_t kNoSuchPortType =
+    -1;  // no backend for that adapter type (type 0 included)
+inline constexpr std::int32_t kNoSuchPort = -2;  // the port or device does not exist
+inline constexpr std::int32_t kPortBusy = -3;    // another session or program holds the port
+inline constexpr std::int32_t kNoAccess = -4;    // permission denied (e.g. not in group dialout)
+inline constexpr std::int32_t kPortError =
+    -5;  // the port exists but cannot be opened or configured
 inline constexpr std::int32_t kTooManySessions = -6;  // the session table is full
 
 // Results of the per-session operations (anything but kOk is a failure;
 // TMTouchByte fails only with a negative result).
-inline constexpr std::int16_t kInvalidSession = -10;     // handle not open (never started, or ended)
-inline constexpr std::int16_t kNoAdapter = -11;          // no adapter answering on the port
-inline constexpr std::int16_t kNoPresence = -12;         // reset found no device on the bus
-inline constexpr std::int16_t kBusShorted = -13;         // reset found the bus shorted
-inline constexpr std::int16_t kEchoMismatch = -14;       // the adapter echoed other bytes than sent
-inline constexpr std::int16_t kTimeout = -15;            // the adapter did not answer in time
-inline constexpr std::int16_t kPortLost = -16;           // I/O error: the port went away
-inline constexpr std::int16_t kBadArgument = -17;        // null buffer or ROM code not set
-inline constexpr std::int16_t kInternalFault = -18;      // a fault raised inside an operation
-inline constexpr std::int16_t kNotSetUp = -19;           // data traffic before TMSetup succeeded
+inline constexpr std::int16_t kInvalidSession = -10;  // handle not open (never started, or ended)
+inline constexpr std::int16_t kNoAdapter = -11;       // no adapter answering on the port
+inline constexpr std::int16_t kNoPresence = -12;      // reset found no device on the bus
+inline constexpr std::int16_t kBusShorted = -13;      // reset found the bus shorted
+inline constexpr std::int16_t kEchoMismatch = -14;    // the adapter echoed other bytes than sent
+inline constexpr std::int16_t kTimeout = -15;         // the adapter did not answer in time
+inline constexpr std::int16_t kPortLost = -16;        // I/O error: the port went away
+inline constexpr std::int16_t kBadArgument = -17;     // null buffer or ROM code not set
+inline constexpr std::int16_t kInternalFault = -18;   // a fault raised inside an operation
+inline constexpr std::int16_t kNotSetUp = -19;        // data traffic before TMSetup succeeded
 
 }  // namespace kv517::adapter::result

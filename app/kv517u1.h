@@ -2,15 +2,14 @@
 // The main window: every control, all of the program's state, and the
 // handlers that wire the pure rules to them.
 
-#include "app/loop_timer.h"
-#include "settings/ini_file.h"
-
 #include <QWidget>
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "app/loop_timer.h"
+#include "settings/ini_file.h"
 
 class QFrame;
 class QLabel;
@@ -21,7 +20,7 @@ class QRadioButton;
 namespace kv517::app {
 
 class TKV517f1 : public QWidget {
-public:
+  public:
     TKV517f1();
     ~TKV517f1() override;
 
@@ -63,7 +62,7 @@ public:
     bool startupEnded() const { return startupEnded_; }
     void markStartupEnded() { startupEnded_ = true; }
 
-private:
+  private:
     void buildLayout();
     std::array<bool, 2> readSettings();
     void ConvertChipIds(const std::array<bool, 2>& chipValid);

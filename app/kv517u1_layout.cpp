@@ -1,9 +1,5 @@
 // The window as designed: controls, texts, places, sizes and tab order.
 
-#include "app/kv517u1.h"
-#include "report/history.h"
-#include "app/toolkit.h"
-
 #include <QButtonGroup>
 #include <QFont>
 #include <QFrame>
@@ -11,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include "app/kv517u1.h"
+#include "app/toolkit.h"
+#include "report/history.h"
 
 namespace kv517::app {
 
@@ -28,23 +28,20 @@ const char* const kWelcomeText =
 
 const char* const kAdNotice = "Sensor data sheets at www.analog.com";
 
-QPushButton* button(QWidget* parent, const char* text, int x, int y, int w, int h)
-{
+QPushButton* button(QWidget* parent, const char* text, int x, int y, int w, int h) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setGeometry(x, y, w, h);
     return b;
 }
 
-QLabel* label(QWidget* parent, const char* text, int x, int y)
-{
+QLabel* label(QWidget* parent, const char* text, int x, int y) {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
     l->move(x, y);
     l->adjustSize();
     return l;
 }
 
-QPlainTextEdit* memo(QWidget* parent, const QString& text, bool wrap, int x, int y, int w, int h)
-{
+QPlainTextEdit* memo(QWidget* parent, const QString& text, bool wrap, int x, int y, int w, int h) {
     auto* m = new QPlainTextEdit(parent);
     m->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,21 +53,17 @@ QPlainTextEdit* memo(QWidget* parent, const QString& text, bool wrap, int x, int
 
 }  // namespace
 
-TKV517f1::TKV517f1()
-{
+TKV517f1::TKV517f1() {
     buildLayout();
     Timer1.setOnTick([this] { Toolkit::dispatch([this] { Timer1Timer(nullptr); }); });
     KV517f1 = this;
 }
 
-TKV517f1::~TKV517f1()
-{
-    if (KV517f1 == this)
-        KV517f1 = nullptr;
+TKV517f1::~TKV517f1() {
+    if (KV517f1 == this) KV517f1 = nullptr;
 }
 
-void TKV517f1::buildLayout()
-{
+void TKV517f1::buildLayout() {
     setWindowTitle(QStringLiteral("KV517"));
     // The design's font is rarely installed here; fonts of Arial's metrics
     // come closest to its widths, so the designed sizes still fit the texts.
@@ -104,8 +97,7 @@ void TKV517f1::buildLayout()
     buOnOff = button(this, "Stop Loop", 104, 120, 75, 25);
 
     QStringList lines;
-    for (const std::string& line : report::ReportTemplate())
-        lines << QString::fromStdString(line);
+    for (const std::string& line : report::ReportTemplate()) lines << QString::fromStdString(line);
     Memo1 = memo(this, lines.join(QLatin1Char('\n')), false, 16, 152, 281, 129);
 
     Panel1 = new QFrame(this);

@@ -1,42 +1,40 @@
 // The logging loop: time stamp, history ring and the report file.
 
-#include "app/kv517u1.h"
-#include "app/memo_lines.h"
-#include "report/history.h"
-#include "report/report_file.h"
-#include "report/time_stamp.h"
-#include "app/toolkit.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
 #include <optional>
 #include <utility>
+
+#include "app/kv517u1.h"
+#include "app/memo_lines.h"
+#include "app/toolkit.h"
+#include "report/history.h"
+#include "report/report_file.h"
+#include "report/time_stamp.h"
 
 namespace kv517::app {
 
 namespace {
 
-std::string timeStampNow()
-{
+std::string timeStampNow() {
     const QDateTime now = Toolkit::now();
     const QDate d = now.date();
     const QTime t = now.time();
-    const report::ClockReading reading{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    const report::ClockReading reading{d.year(), d.month(),  d.day(),
+                                       t.hour(), t.minute(), t.second()};
     const QLocale locale = Toolkit::locale();
-    const report::TimeStyle style = report::TimeStyleFromFormat(
-        locale.timeFormat(QLocale::LongFormat).toStdString(), locale.amText().toStdString(),
-        locale.pmText().toStdString());
+    const report::TimeStyle style =
+        report::TimeStyleFromFormat(locale.timeFormat(QLocale::LongFormat).toStdString(),
+                                    locale.amText().toStdString(), locale.pmText().toStdString());
     // Qt renders the locale's short date in full, month names included;
     // the time is built by our own rule, without the zone Qt would add.
     return report::TimeStamp(locale.toString(d, QLocale::ShortFormat).toStdString(),
                              report::LongTimeText(reading, style));
 }
 
-std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines)
-{
+std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines) {
     std::vector<std::string> encoded;
     encoded.reserve(lines.size());
     for (const std::string& line : lines)
@@ -46,24 +44,20 @@ std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines)
 
 }  // namespace
 
-void TKV517f1::Timer1Timer(QObject*)
-{
+void TKV517f1::Timer1Timer(QObject*) {
     // No pass while start-up runs or once the program is ending; the timer
     // keeps its schedule all the same.
-    if (!startupEnded_ || Toolkit::endRequested())
-        return;
+    if (!startupEnded_ || Toolkit::endRequested()) return;
     runPass();
 }
 
 void TKV517f1::buDoItClick(QObject*) { runPass(); }
 
-void TKV517f1::runPass()
-{
+void TKV517f1::runPass() {
     // A pass never starts inside another one. Its error box is shown while
     // the pass still counts as running, so ticks behind an open box start
     // nothing and boxes from the loop never pile up.
-    if (passRunning_)
-        return;
+    if (passRunning_) return;
     passRunning_ = true;
     struct Done {
         bool& running;
@@ -74,8 +68,7 @@ void TKV517f1::runPass()
     forgetMemoEdits(Memo1);
 }
 
-void TKV517f1::FetchTtureNWriteHTML()
-{
+void TKV517f1::FetchTtureNWriteHTML() {
     const std::string stamp = timeStampNow();
     std::vector<std::string> lines = memoLines(Memo1);
     report::ApplyPass(lines, RingIndex, stamp, std::nullopt);
@@ -89,21 +82,20 @@ void TKV517f1::FetchTtureNWriteHTML()
         FetchNDisplayTture(1);
         // The user may have edited the text while the read-outs waited.
         lines = memoLines(Memo1);
-        report::ApplyPass(lines, RingIndex, stamp,
-                          std::make_pair(laTture0->text().toStdString(), laTture1->text().toStdString()));
+        report::ApplyPass(
+            lines, RingIndex, stamp,
+            std::make_pair(laTture0->text().toStdString(), laTture1->text().toStdString()));
         updateMemoLines(Memo1, lines);
     }
 
     // Without a report path (a first start writes the settings file and
     // reads none) there is nothing to save, and nothing worth a box.
-    if (OutputPath.empty())
-        return;
+    if (OutputPath.empty()) return;
     report::SaveReport(toLocalEncoding(lines), OutputPath);
     RingIndex = report::NextRingIndex(RingIndex);
 }
 
-void TKV517f1::buOnOffClick(QObject*)
-{
+void TKV517f1::buOnOffClick(QObject*) {
     if (buOnOff->text() == QStringLiteral("Start Loop")) {
         Timer1.setEnabled(true);
         buOnOff->setText(QStringLiteral("Stop Loop"));

@@ -1,14 +1,14 @@
 // Reading one sensor into its label.
 
+#include <QLabel>
+#include <QRadioButton>
+
 #include "app/kv517u1.h"
-#include "report/fixed_text.h"
 #include "app/toolkit.h"
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
-
-#include <QLabel>
-#include <QRadioButton>
+#include "report/fixed_text.h"
 
 namespace kv517::app {
 
@@ -19,8 +19,7 @@ constexpr double kFailedReading = -999.0;
 void TKV517f1::buReadTture0Click(QObject*) { FetchNDisplayTture(0); }
 void TKV517f1::buReadTture1Click(QObject*) { FetchNDisplayTture(1); }
 
-void TKV517f1::FetchNDisplayTture(int sensor)
-{
+void TKV517f1::FetchNDisplayTture(int sensor) {
     QLabel* label = sensor == 0 ? laTture0 : laTture1;
     label->setText(QStringLiteral("One moment..."));
     label->adjustSize();
@@ -30,8 +29,9 @@ void TKV517f1::FetchNDisplayTture(int sensor)
     // a read-out nested at the line above cannot disturb these fields.
     onewire::DMLEstablishSession(AdapterPort, AdapterType, SessionFailed, SessionHandle);
     if (SessionFailed != 0) {
-        Toolkit::showMessage(QStringLiteral(
-            "DMLEstablishSession reported an error. Try again. It may simply be that MicroLan was busy."));
+        Toolkit::showMessage(
+            QStringLiteral("DMLEstablishSession reported an error. Try again. It may simply be "
+                           "that MicroLan was busy."));
         return;
     }
 

@@ -1,21 +1,21 @@
 // The start-up sequence: settings, sensor identities, ring and credit line.
 
-#include "onewire/session.h"
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
 #include "app/kv517u1.h"
 #include "app/memo_lines.h"
+#include "app/toolkit.h"
+#include "onewire/session.h"
 #include "report/credit.h"
 #include "report/history.h"
-#include "app/toolkit.h"
 #include "settings/chip_id.h"
 #include "settings/default_settings.h"
 #include "settings/keys.h"
 #include "settings/number_rule.h"
 #include "settings/settings_rules.h"
-
-#include <QFileInfo>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QRadioButton>
 
 namespace kv517::app {
 
@@ -25,10 +25,11 @@ void showStdMessage(const std::string& text) { Toolkit::showMessage(QString::fro
 
 }  // namespace
 
-void TKV517f1::FormCreate(QObject*)
-{
+void TKV517f1::FormCreate(QObject*) {
     setWindowTitle(QStringLiteral("KV517 25 Aug 06"));
-    IniPath = (Toolkit::programFolder() + QLatin1Char('/') + QString::fromLatin1(settings::kIniFileName)).toStdString();
+    IniPath =
+        (Toolkit::programFolder() + QLatin1Char('/') + QString::fromLatin1(settings::kIniFileName))
+            .toStdString();
 
     if (!QFileInfo(QString::fromStdString(IniPath)).isFile())
         settings::WriteDefaultSettings(IniPath);
@@ -41,8 +42,7 @@ void TKV517f1::FormCreate(QObject*)
     forgetMemoEdits(Memo1);
 }
 
-std::array<bool, 2> TKV517f1::readSettings()
-{
+std::array<bool, 2> TKV517f1::readSettings() {
     using namespace settings;
     IniFile = std::make_unique<settings::IniFile>(IniPath);
     // Released however the reading ends, before the identities are converted.
@@ -67,8 +67,7 @@ std::array<bool, 2> TKV517f1::readSettings()
 
     std::array<bool, 2> chipValid{};
     const std::array<const char*, 2> chipKeys{kKeyChip0, kKeyChip1};
-    const std::array<const char*, 2> chipMessages{kFirstChipMessage,
-                                                  kSecondChipMessage};
+    const std::array<const char*, 2> chipMessages{kFirstChipMessage, kSecondChipMessage};
     for (int i = 0; i < 2; ++i) {
         WorkText = IniFile->ReadString(kSectionChips, chipKeys[i], kChipDefault);
         chipValid[i] = ChipIdValid(WorkText, showStdMessage);
@@ -79,31 +78,31 @@ std::array<bool, 2> TKV517f1::readSettings()
         ChipId[i] = ChipIdFirst16(WorkText);
     }
 
-    const bool fahrenheit = UnitIsFahrenheit(IniFile->ReadString(kSectionUnits, kKeyTture, kTtureDefault));
+    const bool fahrenheit =
+        UnitIsFahrenheit(IniFile->ReadString(kSectionUnits, kKeyTture, kTtureDefault));
     (fahrenheit ? rbFahrenheit : rbCelsius)->setChecked(true);
 
     OutputPath = IniFile->ReadString(kSectionOutput, kKeyPathAndName, kPathAndNameDefault);
     laOutputFile->setText(QString::fromStdString(OutputPath));
     laOutputFile->adjustSize();
 
-    Timer1.setInterval(TimerIntervalFromFreq(IniFile->ReadInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
+    Timer1.setInterval(
+        TimerIntervalFromFreq(IniFile->ReadInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
 
-    OneWireEnabled = OneWireEnabledFrom(IniFile->ReadString(kSectionChips, kKeyOneWireEnabled, kOneWireEnabledDefault));
+    OneWireEnabled = OneWireEnabledFrom(
+        IniFile->ReadString(kSectionChips, kKeyOneWireEnabled, kOneWireEnabledDefault));
 
     // A serial adapter may be named by its device path rather than its port number.
     const std::string device = IniFile->ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
-    if (!device.empty())
-        onewire::SetAdapterDevice(AdapterType, device);
+    if (!device.empty()) onewire::SetAdapterDevice(AdapterType, device);
 
     return chipValid;
 }
 
 // Runs once the settings file has been released.
-void TKV517f1::ConvertChipIds(const std::array<bool, 2>& chipValid)
-{
+void TKV517f1::ConvertChipIds(const std::array<bool, 2>& chipValid) {
     for (int i = 0; i < 2; ++i)
-        if (chipValid[i])
-            settings::ChipIdToRom(ChipId[i], ChipRom[i]);
+        if (chipValid[i]) settings::ChipIdToRom(ChipId[i], ChipRom[i]);
 }
 
 }  // namespace kv517::app

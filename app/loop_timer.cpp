@@ -2,41 +2,32 @@
 
 namespace kv517::app {
 
-LoopTimer::LoopTimer()
-{
+LoopTimer::LoopTimer() {
     // A coarse timer may fire up to 5 % early; a tick is due a full interval on.
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     restart();
 }
 
-void LoopTimer::setEnabled(bool enabled)
-{
-    if (enabled == enabled_)
-        return;
+void LoopTimer::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
     enabled_ = enabled;
     restart();
 }
 
-void LoopTimer::setInterval(int ms)
-{
-    if (ms == interval_)
-        return;
+void LoopTimer::setInterval(int ms) {
+    if (ms == interval_) return;
     interval_ = ms;
     restart();
 }
 
-void LoopTimer::fire()
-{
-    if (onTick_)
-        onTick_();
+void LoopTimer::fire() {
+    if (onTick_) onTick_();
 }
 
-void LoopTimer::restart()
-{
+void LoopTimer::restart() {
     timer_.stop();
-    if (enabled_ && interval_ > 0)
-        timer_.start(interval_);
+    if (enabled_ && interval_ > 0) timer_.start(interval_);
 }
 
 }  // namespace kv517::app

@@ -4,13 +4,12 @@
 // changing the interval while enabled, starts the countdown afresh.
 
 #include <QTimer>
-
 #include <functional>
 
 namespace kv517::app {
 
 class LoopTimer {
-public:
+  public:
     LoopTimer();
 
     void setOnTick(std::function<void()> onTick) { onTick_ = std::move(onTick); }
@@ -28,7 +27,7 @@ public:
     // Delivers one tick now, as the timer would (tests).
     void fire();
 
-private:
+  private:
     void restart();
 
     QTimer timer_;

@@ -2,7 +2,6 @@
 // The line list of a plain-text control, as the report code addresses it.
 
 #include <QString>
-
 #include <string>
 #include <vector>
 

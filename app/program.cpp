@@ -1,12 +1,11 @@
 #include "app/program.h"
 
-#include "app/kv517u1.h"
-#include "app/toolkit.h"
-
 #include <QApplication>
 #include <QTimer>
-
 #include <exception>
+
+#include "app/kv517u1.h"
+#include "app/toolkit.h"
 
 namespace kv517::app {
 
@@ -14,19 +13,16 @@ namespace {
 
 // The window system decides the frame; where it tells us its size, make
 // the outer size the designed 322 x 346.
-void fitOuterSize(QWidget& window)
-{
+void fitOuterSize(QWidget& window) {
     const QRect frame = window.frameGeometry();
     const int dw = frame.width() - window.width();
     const int dh = frame.height() - window.height();
-    if (dw > 0 || dh > 0)
-        window.resize(322 - dw, 346 - dh);
+    if (dw > 0 || dh > 0) window.resize(322 - dw, 346 - dh);
 }
 
 }  // namespace
 
-void StartMainWindow(TKV517f1& window)
-{
+void StartMainWindow(TKV517f1& window) {
     try {
         window.FormCreate(&window);
     } catch (const std::exception& e) {
@@ -42,16 +38,15 @@ void StartMainWindow(TKV517f1& window)
     window.markStartupEnded();
 }
 
-int RunProgram(int argc, char** argv)
-{
+int RunProgram(int argc, char** argv) {
     QApplication app(argc, argv);
-    Toolkit::setApplicationTitle(Toolkit::titleFromProgramPath(QCoreApplication::applicationFilePath()));
+    Toolkit::setApplicationTitle(
+        Toolkit::titleFromProgramPath(QCoreApplication::applicationFilePath()));
 
     TKV517f1 window;
     StartMainWindow(window);
     // Invalid settings: the program ends as its message loop would start.
-    if (Toolkit::endRequested())
-        return 0;
+    if (Toolkit::endRequested()) return 0;
 
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { Toolkit::requestEnd(); });
     window.show();

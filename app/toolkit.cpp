@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
-
 #include <exception>
 
 namespace kv517::app {
@@ -20,14 +19,12 @@ struct State {
     std::optional<QLocale> locale;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-void showBox(BoxKind kind, const QString& text)
-{
+void showBox(BoxKind kind, const QString& text) {
     State& s = state();
     // After an end request a box closes at once; checking first keeps it
     // from flashing up on the screen.
@@ -36,32 +33,26 @@ void showBox(BoxKind kind, const QString& text)
         s.boxHandler(BoxShown{kind, text, waits});
         return;
     }
-    if (!waits)
-        return;
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    s.title, text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!waits) return;
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, s.title,
+                    text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
 }  // namespace
 
-QString Toolkit::titleFromProgramPath(const QString& path)
-{
+QString Toolkit::titleFromProgramPath(const QString& path) {
     QString name = QFileInfo(path).completeBaseName();
-    if (name.isEmpty())
-        name = QFileInfo(path).fileName();
-    if (name.isEmpty())
-        return name;
+    if (name.isEmpty()) name = QFileInfo(path).fileName();
+    if (name.isEmpty()) return name;
     return name.left(1) + name.mid(1).toLower();
 }
 
 void Toolkit::setApplicationTitle(const QString& title) { state().title = title; }
 QString Toolkit::applicationTitle() { return state().title; }
 
-QString Toolkit::programFolder()
-{
-    if (!state().programFolder.isEmpty())
-        return state().programFolder;
+QString Toolkit::programFolder() {
+    if (!state().programFolder.isEmpty()) return state().programFolder;
     return QCoreApplication::applicationDirPath();
 }
 
@@ -69,13 +60,11 @@ void Toolkit::setProgramFolder(const QString& folder) { state().programFolder = 
 
 void Toolkit::showMessage(const QString& text) { showBox(BoxKind::Message, text); }
 
-void Toolkit::showError(const QString& errorText)
-{
+void Toolkit::showError(const QString& errorText) {
     showBox(BoxKind::Error, errorText + QLatin1Char('.'));
 }
 
-void Toolkit::dispatch(const std::function<void()>& handler)
-{
+void Toolkit::dispatch(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
@@ -85,8 +74,7 @@ void Toolkit::dispatch(const std::function<void()>& handler)
     }
 }
 
-void Toolkit::requestEnd()
-{
+void Toolkit::requestEnd() {
     state().endRequested = true;
     // exit() rather than quit(): quit() goes through close events that may
     // refuse it. An exit asked for before exec() starts is lost, so the
@@ -94,8 +82,7 @@ void Toolkit::requestEnd()
     if (QCoreApplication::instance()) {
         QCoreApplication::exit(0);
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            if (state().endRequested)
-                QCoreApplication::exit(0);
+            if (state().endRequested) QCoreApplication::exit(0);
         });
     }
 }
@@ -104,19 +91,15 @@ bool Toolkit::endRequested() { return state().endRequested; }
 
 void Toolkit::processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-QDateTime Toolkit::now()
-{
-    if (state().clock)
-        return state().clock();
+QDateTime Toolkit::now() {
+    if (state().clock) return state().clock();
     return QDateTime::currentDateTime();
 }
 
 void Toolkit::setClock(std::function<QDateTime()> clock) { state().clock = std::move(clock); }
 
-QLocale Toolkit::locale()
-{
-    if (state().locale)
-        return *state().locale;
+QLocale Toolkit::locale() {
+    if (state().locale) return *state().locale;
     return QLocale::system();
 }
 
@@ -126,8 +109,7 @@ QString Toolkit::decimalSeparator() { return locale().decimalPoint(); }
 
 void Toolkit::setBoxHandler(BoxHandler handler) { state().boxHandler = std::move(handler); }
 
-void Toolkit::reset()
-{
+void Toolkit::reset() {
     State& s = state();
     s.endRequested = false;
     s.boxHandler = nullptr;

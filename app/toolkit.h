@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -22,7 +21,7 @@ struct BoxShown {
 };
 
 class Toolkit {
-public:
+  public:
     // "kv517" from /x/y/kv517 or KV517.EXE -> "Kv517".
     static QString titleFromProgramPath(const QString& path);
     static void setApplicationTitle(const QString& title);

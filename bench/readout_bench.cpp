@@ -18,9 +18,9 @@
 namespace {
 
 using namespace kv517::onewire;
-using kv517::RomCode;
 using kv517::kFamilyDs18b20;
 using kv517::kFamilyDs18s20;
+using kv517::RomCode;
 
 double cpuSeconds() {
     timespec t{};

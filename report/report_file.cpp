@@ -148,7 +148,8 @@ void SaveReport(const std::vector<std::string>& lines, const std::string& path,
     if (fd < 0) {
         // A report the user may write in a folder the user may not (a web
         // root prepared by its admin) is still written, in place.
-        if (replacing && (errno == EACCES || errno == EPERM)) return SaveInPlace(bytes, *target, path, options);
+        if (replacing && (errno == EACCES || errno == EPERM))
+            return SaveInPlace(bytes, *target, path, options);
         CannotCreate(path);
     }
     TempFile temp(std::move(name), fd);
@@ -157,7 +158,8 @@ void SaveReport(const std::vector<std::string>& lines, const std::string& path,
     if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
         // A copy we cannot give the old owner could lock the web server
         // out; write the old file in place instead.
-        if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) return SaveInPlace(bytes, *target, path, options);
+        if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0)
+            return SaveInPlace(bytes, *target, path, options);
     }
     // mkstemp makes the file 0600, which a web server could not read.
     if (::fchmod(temp.fd(), mode) != 0) CannotCreate(path);

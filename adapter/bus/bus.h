@@ -13,7 +13,7 @@ namespace kv517::bus {
 enum class ResetResult { Presence, NoPresence, Short };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     // A reset pulse. Returns true when the device answers with a presence pulse.
     virtual bool reset() = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class Bus {
-public:
+  public:
     void attach(std::shared_ptr<Device> device);
     void detach(const Device* device);
     void detachAll();
@@ -37,7 +37,7 @@ public:
     // The wired-AND of what the master sends and what every device drives.
     std::uint8_t touchByte(std::uint8_t out);
 
-private:
+  private:
     std::vector<std::shared_ptr<Device>> devices_;
     bool shorted_ = false;
 };

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "adapter/ds2480/serial_transport.h"
 #include "adapter/diagnostics.h"
+#include "adapter/ds2480/serial_transport.h"
 #include "adapter/results.h"
 
 namespace kv517::ds2480 {
@@ -57,7 +57,7 @@ adapter::OpenResult openPort(std::int32_t portNum) {
     if (!opened.transport) {
         if (opened.error == OpenError::Other)
             adapter::diagnosef("kv517: %s: %s: %s", device.c_str(), causeText(opened.error),
-                         std::strerror(opened.sysErrno));
+                               std::strerror(opened.sysErrno));
         else
             adapter::diagnosef("kv517: %s: %s", device.c_str(), causeText(opened.error));
         result.result = startResult(opened.error);

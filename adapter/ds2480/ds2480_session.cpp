@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "adapter/ds2480/protocol.h"
 #include "adapter/diagnostics.h"
+#include "adapter/ds2480/protocol.h"
 #include "adapter/results.h"
 
 namespace kv517::ds2480 {
@@ -133,11 +133,11 @@ std::int16_t Ds2480Session::setup() {
     }
     if (res == r::kPortLost) {
         adapter::diagnosef("kv517: %s: the port went away during the adapter check",
-                     device_.c_str());
+                           device_.c_str());
         return res;
     }
     adapter::diagnosef("kv517: %s: no adapter answering (%s)", device_.c_str(),
-                 answered ? "its replies are not those of a DS2480B" : "no reply at all");
+                       answered ? "its replies are not those of a DS2480B" : "no reply at all");
     return r::kNoAdapter;
 }
 

@@ -73,7 +73,8 @@ TEST_P(SimRead, DemoBusAnswersAnyCodeOfTheFamily) {
 
 INSTANTIATE_TEST_SUITE_P(Families, SimRead,
                          ::testing::Values(FamilyCase{"Ds18b20", kv517::kFamilyDs18b20, 0x01, 0x91},
-                                           FamilyCase{"Ds18s20", kv517::kFamilyDs18s20, 0xFF, 0xCE}),
+                                           FamilyCase{"Ds18s20", kv517::kFamilyDs18s20, 0xFF,
+                                                      0xCE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, DemoBusIgnoresOtherFamilies) {

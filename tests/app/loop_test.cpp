@@ -1,12 +1,11 @@
 // Logging passes: time stamp, history ring, the report file and the loop button.
 
-#include "support/window_harness.h"
-
-#include <QFrame>
-
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <filesystem>
+
+#include "support/window_harness.h"
 
 using kv517::app::BoxKind;
 using kv517::testing::WindowHarness;
@@ -16,8 +15,7 @@ namespace {
 constexpr int kPort = kv517::sim::kFirstTestPort;
 
 // The two sensors of writeValidSettings: 25.06 and 25.00 degrees.
-void attachSensors()
-{
+void attachSensors() {
     auto b20 = std::make_shared<kv517::bus::Ds18b20>(
         kv517::RomCode{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E});
     b20->setRawTemperature(0x01, 0x91);
@@ -28,18 +26,15 @@ void attachSensors()
     kv517::sim::bus(kPort).attach(s20);
 }
 
-std::string expectedFile(const WindowHarness& h)
-{
+std::string expectedFile(const WindowHarness& h) {
     std::string bytes;
-    for (int i = 0; i < 23; ++i)
-        bytes += h.line(i) + "\r\n";
+    for (int i = 0; i < 23; ++i) bytes += h.line(i) + "\r\n";
     return bytes;
 }
 
 }  // namespace
 
-TEST(Loop, PassWithSensorsOffStampsAndSaves)
-{
+TEST(Loop, PassWithSensorsOffStampsAndSaves) {
     WindowHarness h;
     h.writeValidSettings(kPort, "c", "", "n");
     auto& w = h.start();
@@ -57,8 +52,7 @@ TEST(Loop, PassWithSensorsOffStampsAndSaves)
     EXPECT_EQ(w.ringIndex(), 1);
 }
 
-TEST(Loop, HistoryRingThroughNinthAndTenthPass)
-{
+TEST(Loop, HistoryRingThroughNinthAndTenthPass) {
     WindowHarness h;
     h.writeValidSettings(kPort, "c");
     auto& w = h.start();
@@ -73,8 +67,7 @@ TEST(Loop, HistoryRingThroughNinthAndTenthPass)
     EXPECT_EQ(h.line(9), history + "14:05:00 <br>");
     EXPECT_EQ(h.line(10), "^^^ Newest<br>");
     EXPECT_EQ(h.line(11), "t2<br>");
-    for (int k = 2; k <= 9; ++k)
-        pass(k);
+    for (int k = 2; k <= 9; ++k) pass(k);
     EXPECT_EQ(w.ringIndex(), 0);
     EXPECT_EQ(h.line(9), "(Newest at bottom)<br>");
     EXPECT_EQ(h.line(10), history + "14:10:00 <br>");
@@ -91,8 +84,7 @@ TEST(Loop, HistoryRingThroughNinthAndTenthPass)
     EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0);
 }
 
-TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass)
-{
+TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass) {
     WindowHarness h;
     const std::string folder = h.folder() + "/www";
     const std::string path = folder + "/report.htm";
@@ -124,8 +116,7 @@ TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
-TEST(Loop, LoopButtonStopsAndRestarts)
-{
+TEST(Loop, LoopButtonStopsAndRestarts) {
     WindowHarness h;
     h.writeValidSettings(kPort);
     auto& w = h.start();
@@ -142,8 +133,7 @@ TEST(Loop, LoopButtonStopsAndRestarts)
     EXPECT_GT(w.Timer1.remainingTime(), 10000 - 1000);  // a full interval from the click
 }
 
-TEST(Loop, NoPassStartsInsideAnother)
-{
+TEST(Loop, NoPassStartsInsideAnother) {
     WindowHarness h;
     h.writeValidSettings(kv517::sim::kNoAdapterPort);
     auto& w = h.start();
@@ -160,8 +150,7 @@ TEST(Loop, NoPassStartsInsideAnother)
     EXPECT_EQ(h.line(11), "t2<br>");
 }
 
-TEST(Loop, ShortenedReportTextIsRefusedBeforeReading)
-{
+TEST(Loop, ShortenedReportTextIsRefusedBeforeReading) {
     WindowHarness h;
     h.writeValidSettings(kPort);
     auto& w = h.start();
@@ -176,8 +165,7 @@ TEST(Loop, ShortenedReportTextIsRefusedBeforeReading)
     EXPECT_EQ(w.Memo1->toPlainText().toStdString(), "<html>\n<body>\nmine\n</body>\n</html>");
 }
 
-TEST(Loop, FirstStartLoopSavesNothingAndShowsNothing)
-{
+TEST(Loop, FirstStartLoopSavesNothingAndShowsNothing) {
     WindowHarness h;
     auto& w = h.start();  // no settings file: defaults written, nothing read
     w.Timer1.fire();
@@ -187,17 +175,19 @@ TEST(Loop, FirstStartLoopSavesNothingAndShowsNothing)
     EXPECT_EQ(w.ringIndex(), 0);
 }
 
-TEST(Loop, TimeStampFollowsTheLocale)
-{
+TEST(Loop, TimeStampFollowsTheLocale) {
     struct Case {
         QLocale locale;
         QTime time;
         const char* line5;
     };
     const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(9, 5, 7), "- - - - 14/03/2024 09:05:07 "},
-        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(21, 5, 7), "- - - - 3/14/24 9:05:07 PM "},
-        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(0, 5, 7), "- - - - 3/14/24 12:05:07 AM "},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(9, 5, 7),
+         "- - - - 14/03/2024 09:05:07 "},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(21, 5, 7),
+         "- - - - 3/14/24 9:05:07 PM "},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QTime(0, 5, 7),
+         "- - - - 3/14/24 12:05:07 AM "},
         {QLocale(QLocale::German, QLocale::Germany), QTime(9, 5, 7), "- - - - 14.03.24 09:05:07 "},
     };
     for (const Case& c : cases) {

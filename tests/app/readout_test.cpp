@@ -1,12 +1,12 @@
 // Reading one sensor into its label, on the simulated bus.
 
-#include "adapter/bus/ds18x20.h"
-#include "support/window_harness.h"
-#include "support/worked_readings.h"
+#include <gtest/gtest.h>
 
 #include <QRadioButton>
 
-#include <gtest/gtest.h>
+#include "adapter/bus/ds18x20.h"
+#include "support/window_harness.h"
+#include "support/worked_readings.h"
 
 using kv517::sim::Op;
 using kv517::testing::WindowHarness;
@@ -16,8 +16,7 @@ namespace {
 constexpr int kPort = kv517::sim::kFirstTestPort;
 
 // Two sensors on a test bus, with the identities that writeValidSettings names.
-void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std::uint8_t lsb1)
-{
+void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std::uint8_t lsb1) {
     auto b20 = std::make_shared<kv517::bus::Ds18b20>(
         kv517::RomCode{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E});
     b20->setRawTemperature(msb0, lsb0);
@@ -30,8 +29,7 @@ void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std:
 
 }  // namespace
 
-TEST(Readout, ShowsBothFamiliesInBothUnits)
-{
+TEST(Readout, ShowsBothFamiliesInBothUnits) {
     for (const kv517::testing::WorkedReading& c : kv517::testing::kWorkedReadings) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
         WindowHarness h;
@@ -48,8 +46,7 @@ TEST(Readout, ShowsBothFamiliesInBothUnits)
     }
 }
 
-TEST(Readout, DemoBusGivesPlausibleTemperatures)
-{
+TEST(Readout, DemoBusGivesPlausibleTemperatures) {
     WindowHarness h;
     h.writeValidSettings(kv517::sim::kDemoPort);
     h.start();
@@ -63,20 +60,19 @@ TEST(Readout, DemoBusGivesPlausibleTemperatures)
     EXPECT_TRUE(h.boxes.empty());
 }
 
-TEST(Readout, SessionFailureLeavesTheWaitingText)
-{
+TEST(Readout, SessionFailureLeavesTheWaitingText) {
     WindowHarness h;
     h.writeValidSettings(kv517::sim::kNoAdapterPort);
     auto& w = h.start();
     WindowHarness::click(w.buReadTture1);
-    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{"DMLEstablishSession reported an error. Try again. "
-                                                     "It may simply be that MicroLan was busy."});
+    EXPECT_EQ(h.boxTexts(),
+              std::vector<std::string>{"DMLEstablishSession reported an error. Try again. "
+                                       "It may simply be that MicroLan was busy."});
     EXPECT_EQ(h.label(1), "One moment...");
     EXPECT_EQ(w.currentTture(), 0.0);
 }
 
-TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue)
-{
+TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue) {
     struct Case {
         const char* unit;
         Op op;
@@ -100,13 +96,13 @@ TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue)
         kv517::sim::failCall(c.op, c.result, c.nth);
         WindowHarness::click(h.window->buReadTture0);
         EXPECT_EQ(h.boxTexts(),
-                  std::vector<std::string>{std::string("Problem encountered reading DS1820. QMV Error: ") + c.box});
+                  std::vector<std::string>{
+                      std::string("Problem encountered reading DS1820. QMV Error: ") + c.box});
         EXPECT_EQ(h.label(0), c.text);
     }
 }
 
-TEST(Readout, UnitChangeShowsFromTheNextReadOn)
-{
+TEST(Readout, UnitChangeShowsFromTheNextReadOn) {
     WindowHarness h;
     h.writeValidSettings(kPort, "c");
     auto& w = h.start();
@@ -118,8 +114,7 @@ TEST(Readout, UnitChangeShowsFromTheNextReadOn)
     EXPECT_EQ(h.label(0), "185.00");
 }
 
-TEST(Readout, CommaLocaleShowsADecimalComma)
-{
+TEST(Readout, CommaLocaleShowsADecimalComma) {
     WindowHarness h;
     kv517::app::Toolkit::setLocale(QLocale(QLocale::German, QLocale::Germany));
     h.writeValidSettings(kPort, "c");

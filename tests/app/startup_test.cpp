@@ -1,14 +1,13 @@
 // Start-up runs of the window against settings files.
 
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+#include <filesystem>
+
 #include "report/credit.h"
 #include "settings/chip_id.h"
 #include "support/window_harness.h"
-
-#include <QRadioButton>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 
 using kv517::app::BoxKind;
 using kv517::app::Toolkit;
@@ -20,18 +19,15 @@ const std::string kFamily = kv517::settings::kFamilyCodeMessage;
 const std::string kFirst = kv517::settings::kFirstChipMessage;
 const std::string kSecond = kv517::settings::kSecondChipMessage;
 
-std::vector<bool> waited(const WindowHarness& h)
-{
+std::vector<bool> waited(const WindowHarness& h) {
     std::vector<bool> w;
-    for (const auto& b : h.boxes)
-        w.push_back(b.waited);
+    for (const auto& b : h.boxes) w.push_back(b.waited);
     return w;
 }
 
 }  // namespace
 
-TEST(Startup, FirstStartWritesDefaultsAndRunsQuietly)
-{
+TEST(Startup, FirstStartWritesDefaultsAndRunsQuietly) {
     WindowHarness h;
     auto& w = h.start();
     EXPECT_TRUE(h.boxes.empty());
@@ -48,8 +44,7 @@ TEST(Startup, FirstStartWritesDefaultsAndRunsQuietly)
     EXPECT_TRUE(w.Timer1.enabled());
 }
 
-TEST(Startup, UneditedDefaultFileShowsOneWaitingBoxThenEndsWithoutAPass)
-{
+TEST(Startup, UneditedDefaultFileShowsOneWaitingBoxThenEndsWithoutAPass) {
     WindowHarness h;
     h.start();  // writes the default file
     h.boxes.clear();
@@ -66,8 +61,7 @@ TEST(Startup, UneditedDefaultFileShowsOneWaitingBoxThenEndsWithoutAPass)
     EXPECT_TRUE(w.Panel1->isVisibleTo(&w));
 }
 
-TEST(Startup, InvalidValuesShowTheFirstMessageOnly)
-{
+TEST(Startup, InvalidValuesShowTheFirstMessageOnly) {
     struct Case {
         const char* name;
         std::vector<std::string> settings;
@@ -104,8 +98,7 @@ TEST(Startup, InvalidValuesShowTheFirstMessageOnly)
     }
 }
 
-TEST(Startup, ValidFileSetsEveryField)
-{
+TEST(Startup, ValidFileSetsEveryField) {
     WindowHarness h;
     h.writeSettings({"[Adapter]", "Type=99", "port = $A", "[chips]", "0=5E0000071C4A9B28 kitchen",
                      "1=a1000800ff3b2c10", "1WIRE ENABLED=yes", "[units]", "tture=F", "[output]",
@@ -115,8 +108,10 @@ TEST(Startup, ValidFileSetsEveryField)
     EXPECT_FALSE(Toolkit::endRequested());
     EXPECT_EQ(w.adapterType(), 99);
     EXPECT_EQ(w.adapterPort(), 10);
-    EXPECT_EQ(w.chipRom(0), (std::array<std::uint8_t, 8>{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E}));
-    EXPECT_EQ(w.chipRom(1), (std::array<std::uint8_t, 8>{0x10, 0x2C, 0x3B, 0xFF, 0x00, 0x08, 0x00, 0xA1}));
+    EXPECT_EQ(w.chipRom(0),
+              (std::array<std::uint8_t, 8>{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E}));
+    EXPECT_EQ(w.chipRom(1),
+              (std::array<std::uint8_t, 8>{0x10, 0x2C, 0x3B, 0xFF, 0x00, 0x08, 0x00, 0xA1}));
     EXPECT_TRUE(w.rbFahrenheit->isChecked());
     EXPECT_FALSE(w.rbCelsius->isChecked());
     EXPECT_EQ(w.laOutputFile->text().toStdString(), "/srv/www/t.htm");
@@ -125,8 +120,7 @@ TEST(Startup, ValidFileSetsEveryField)
     EXPECT_EQ(h.line(20), kv517::report::CreditLine());
 }
 
-TEST(Startup, ErrorsRaisedByAStepAreShownAndLeaveTheStateReached)
-{
+TEST(Startup, ErrorsRaisedByAStepAreShownAndLeaveTheStateReached) {
     struct Case {
         const char* name;
         std::string freq;
@@ -137,7 +131,10 @@ TEST(Startup, ErrorsRaisedByAStepAreShownAndLeaveTheStateReached)
     const std::vector<Case> cases = {
         {"freq above range", "214749", "5E0000071C4A9B28", "Range check error.", {}},
         {"freq below zero", "-1", "5E0000071C4A9B28", "Range check error.", {}},
-        {"pair not hexadecimal", "1", "5E00000G1C4A9B28", "'$0G' is not a valid integer value.",
+        {"pair not hexadecimal",
+         "1",
+         "5E00000G1C4A9B28",
+         "'$0G' is not a valid integer value.",
          {0, 0, 0, 0, 0, 0, 0, 0x5E}},
     };
     for (const Case& c : cases) {
@@ -157,14 +154,12 @@ TEST(Startup, ErrorsRaisedByAStepAreShownAndLeaveTheStateReached)
     }
 }
 
-TEST(Startup, AnythingThrownIsShownInTheErrorBox)
-{
+TEST(Startup, AnythingThrownIsShownInTheErrorBox) {
     WindowHarness h;
     h.writeSettings({"[adapter]", "type=xx"});
     bool thrown = false;
     h.onBox = [&thrown](const kv517::app::BoxShown&) {
-        if (!std::exchange(thrown, true))
-            throw 42;  // not derived from std::exception
+        if (!std::exchange(thrown, true)) throw 42;  // not derived from std::exception
     };
     auto& w = h.start();
     ASSERT_EQ(h.boxes.size(), 2u);
@@ -173,8 +168,7 @@ TEST(Startup, AnythingThrownIsShownInTheErrorBox)
     EXPECT_TRUE(w.startupEnded());
 }
 
-TEST(Startup, RangeErrorLeavesTheLoopAtItsDesignIntervalWithSensorsOff)
-{
+TEST(Startup, RangeErrorLeavesTheLoopAtItsDesignIntervalWithSensorsOff) {
     WindowHarness h;
     h.writeSettings({"[adapter]", "type=99", "port=0", "[chips]", "0=5E0000071C4A9B28",
                      "1=A1000800FF3B2C10", "1wire enabled=y", "[output]", "freq=214749"});
@@ -184,8 +178,7 @@ TEST(Startup, RangeErrorLeavesTheLoopAtItsDesignIntervalWithSensorsOff)
     EXPECT_FALSE(w.oneWireEnabled());
 }
 
-TEST(Startup, DefaultFileCannotBeWritten)
-{
+TEST(Startup, DefaultFileCannotBeWritten) {
     WindowHarness h;
     std::filesystem::create_directory(h.settingsPath());  // a folder in the way
     auto& w = h.start();
@@ -195,8 +188,7 @@ TEST(Startup, DefaultFileCannotBeWritten)
     EXPECT_TRUE(w.startupEnded());
 }
 
-TEST(Startup, QuitEndsWithoutTouchingAnyFile)
-{
+TEST(Startup, QuitEndsWithoutTouchingAnyFile) {
     WindowHarness h;
     h.writeValidSettings(kv517::sim::kDemoPort);
     const std::string before = WindowHarness::readFile(h.settingsPath());

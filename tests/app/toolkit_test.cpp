@@ -1,23 +1,22 @@
 // The toolkit layer: application title, boxes around the end request,
 // guarded dispatch and the loop timer.
 
-#include "app/loop_timer.h"
 #include "app/toolkit.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <stdexcept>
+
+#include "app/loop_timer.h"
 
 using kv517::app::BoxKind;
 using kv517::app::BoxShown;
 using kv517::app::LoopTimer;
 using kv517::app::Toolkit;
 
-TEST(Toolkit, TitleFromProgramPath)
-{
+TEST(Toolkit, TitleFromProgramPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/local/bin/kv517", "kv517"},
         {"/opt/KV517.EXE", "Kv517"},
@@ -25,11 +24,11 @@ TEST(Toolkit, TitleFromProgramPath)
         {"/x/y/kv517.tar.gz", "kv517.tar"},
     };
     for (const auto& [path, title] : cases)
-        EXPECT_EQ(Toolkit::titleFromProgramPath(QString::fromLatin1(path)).toStdString(), title) << path;
+        EXPECT_EQ(Toolkit::titleFromProgramPath(QString::fromLatin1(path)).toStdString(), title)
+            << path;
 }
 
-TEST(Toolkit, BoxesAfterTheEndRequestCloseAtOnce)
-{
+TEST(Toolkit, BoxesAfterTheEndRequestCloseAtOnce) {
     Toolkit::reset();
     std::vector<BoxShown> boxes;
     Toolkit::setBoxHandler([&boxes](const BoxShown& b) { boxes.push_back(b); });
@@ -49,25 +48,23 @@ TEST(Toolkit, BoxesAfterTheEndRequestCloseAtOnce)
     EXPECT_EQ(QCoreApplication::exec(), 7);
 }
 
-TEST(Toolkit, EndRequestBeforeTheLoopEndsItAsSoonAsItRuns)
-{
+TEST(Toolkit, EndRequestBeforeTheLoopEndsItAsSoonAsItRuns) {
     Toolkit::reset();
     Toolkit::requestEnd();
-    QTimer::singleShot(2000, [] { QCoreApplication::exit(3); });  // a lost request would wait for this
+    QTimer::singleShot(2000,
+                       [] { QCoreApplication::exit(3); });  // a lost request would wait for this
     EXPECT_EQ(QCoreApplication::exec(), 0);
     Toolkit::reset();
 }
 
-TEST(LoopTimer, StartsEnabledAtOneSecond)
-{
+TEST(LoopTimer, StartsEnabledAtOneSecond) {
     LoopTimer t;
     EXPECT_TRUE(t.enabled());
     EXPECT_EQ(t.interval(), 1000);
     EXPECT_TRUE(t.ticking());
 }
 
-TEST(LoopTimer, IntervalZeroGivesNoTicks)
-{
+TEST(LoopTimer, IntervalZeroGivesNoTicks) {
     LoopTimer t;
     t.setInterval(0);
     EXPECT_TRUE(t.enabled());
@@ -79,8 +76,7 @@ TEST(LoopTimer, IntervalZeroGivesNoTicks)
     EXPECT_TRUE(t.ticking());
 }
 
-TEST(LoopTimer, EnablingRestartsTheCountdown)
-{
+TEST(LoopTimer, EnablingRestartsTheCountdown) {
     LoopTimer t;
     t.setInterval(60000);
     t.setEnabled(false);

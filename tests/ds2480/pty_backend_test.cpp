@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/collected_diagnostics.h"
 #include "adapter/ds2480/serial_transport.h"
 #include "adapter/results.h"
 #include "emulated_adapter.h"
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
+#include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
 using kv517::testing::EmulatedAdapter;

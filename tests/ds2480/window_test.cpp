@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/collected_diagnostics.h"
 #include "emulated_adapter.h"
+#include "support/collected_diagnostics.h"
 #include "support/window_harness.h"
 #include "support/worked_readings.h"
 

@@ -23,9 +23,7 @@ class FakeSession : public kv517::adapter::PortSession {
         if (port.romThrows) throw std::runtime_error("fault inside TMRom");
         return result;
     }
-    std::int16_t access(const kv517::RomCode&) override {
-        return fakePort().answer(Op::Access, 1);
-    }
+    std::int16_t access(const kv517::RomCode&) override { return fakePort().answer(Op::Access, 1); }
     std::int16_t touchByte(std::uint8_t byte) override {
         FakePort& port = fakePort();
         port.sent.push_back(byte);

@@ -28,8 +28,7 @@ class WorkedExample : public testing::Test {
         for (int pass = 1; pass <= count; ++pass) {
             const int minutes = 5 * pass;
             const ClockReading clock{2024, 3, 14, 14 + minutes / 60, minutes % 60, 0};
-            const std::string stamp =
-                TimeStamp("14/03/2024", LongTimeText(clock, style));
+            const std::string stamp = TimeStamp("14/03/2024", LongTimeText(clock, style));
             ApplyPass(
                 lines, ring, stamp,
                 std::make_pair(std::string(kSensor0[pass - 1]), std::string(kSensor1[pass - 1])));

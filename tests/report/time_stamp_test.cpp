@@ -53,8 +53,7 @@ TEST(TimeStyle, UpperCaseTokenRaisesTheLocaleDesignators) {
 TEST(TimeStamp, DateSpaceTimeSpace) {
     const ClockReading clock{2024, 3, 14, 14, 5, 0};
     const std::string stamp =
-        TimeStamp("14/03/2024",
-                  LongTimeText(clock, TimeStyleFromFormat("HH:mm:ss t", "AM", "PM")));
+        TimeStamp("14/03/2024", LongTimeText(clock, TimeStyleFromFormat("HH:mm:ss t", "AM", "PM")));
     EXPECT_EQ(stamp, "14/03/2024 14:05:00 ");
 }
 

@@ -3,17 +3,10 @@
 // recorded, the clock and locale pinned and the conversion wait passing at
 // once, so tests drive it as a user would.
 
-#include "adapter/sim/sim_control.h"
-#include "app/kv517u1.h"
-#include "app/program.h"
-#include "app/toolkit.h"
-#include "onewire/ticks.h"
-
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,19 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "adapter/sim/sim_control.h"
+#include "app/kv517u1.h"
+#include "app/program.h"
+#include "app/toolkit.h"
+#include "onewire/ticks.h"
+
 namespace kv517::testing {
 
 class WindowHarness {
-public:
-    WindowHarness()
-    {
+  public:
+    WindowHarness() {
         app::Toolkit::reset();
         sim::reset();
         app::Toolkit::setProgramFolder(dir.path());
         app::Toolkit::setBoxHandler([this](const app::BoxShown& box) {
             boxes.push_back(box);
-            if (onBox)
-                onBox(box);
+            if (onBox) onBox(box);
         });
         app::Toolkit::setClock([this] { return clock; });
         app::Toolkit::setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -41,8 +38,7 @@ public:
         onewire::setTickSource([this] { return ticks += 100; });
     }
 
-    ~WindowHarness()
-    {
+    ~WindowHarness() {
         window.reset();
         app::Toolkit::reset();
         onewire::setTickSource({});
@@ -53,17 +49,14 @@ public:
     std::string settingsPath() const { return folder() + "/kv517ini.txt"; }
 
     // Writes the settings file from its lines, CR LF ended.
-    void writeSettings(const std::vector<std::string>& lines) const
-    {
+    void writeSettings(const std::vector<std::string>& lines) const {
         std::ofstream out(settingsPath(), std::ios::binary);
-        for (const std::string& line : lines)
-            out << line << "\r\n";
+        for (const std::string& line : lines) out << line << "\r\n";
     }
 
     // A valid file on the simulated bus: port type 99, the given port.
     void writeValidSettings(int port, const std::string& unit = "c", const std::string& path = "",
-                            const std::string& oneWire = "y") const
-    {
+                            const std::string& oneWire = "y") const {
         writeSettings({"[adapter]", "type=99", "port=" + std::to_string(port), "[chips]",
                        "0=5E0000071C4A9B28", "1=A1000800FF3B2C10", "1Wire Enabled=" + oneWire,
                        "[units]", "tture=" + unit, "[output]",
@@ -72,8 +65,7 @@ public:
 
     std::string reportPath() const { return folder() + "/report.htm"; }
 
-    app::TKV517f1& start()
-    {
+    app::TKV517f1& start() {
         window = std::make_unique<app::TKV517f1>();
         app::StartMainWindow(*window);
         return *window;
@@ -82,27 +74,22 @@ public:
     // Clicks a button through the toolkit, as a user's click arrives.
     static void click(QPushButton* button) { button->click(); }
 
-    std::string label(int sensor) const
-    {
+    std::string label(int sensor) const {
         return (sensor == 0 ? window->laTture0 : window->laTture1)->text().toStdString();
     }
 
-    std::string line(int n) const
-    {
+    std::string line(int n) const {
         const QStringList lines = window->Memo1->toPlainText().split(QLatin1Char('\n'));
         return n < lines.size() ? lines[n].toStdString() : std::string("<no line>");
     }
 
-    std::vector<std::string> boxTexts() const
-    {
+    std::vector<std::string> boxTexts() const {
         std::vector<std::string> texts;
-        for (const app::BoxShown& b : boxes)
-            texts.push_back(b.text.toStdString());
+        for (const app::BoxShown& b : boxes) texts.push_back(b.text.toStdString());
         return texts;
     }
 
-    static std::string readFile(const std::string& path)
-    {
+    static std::string readFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
