@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
+#include "app/command_line.h"
 #include "app/kv517u1.h"
 #include "app/toolkit.h"
 
@@ -39,6 +41,24 @@ void StartMainWindow(TKV517f1& window) {
 }
 
 int RunProgram(int argc, char** argv) {
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.command) {
+        case Command::Help:
+            std::fputs(usageText().c_str(), stdout);
+            return 0;
+        case Command::Version:
+            std::printf("%s\n", versionText().c_str());
+            return 0;
+        case Command::UsageError:
+            std::fprintf(stderr, "kv517: %s (try kv517 --help)\n", line.error.c_str());
+            return kExitUsage;
+        case Command::ListSensors:
+            std::fprintf(stderr, "kv517: --list-sensors is not available yet\n");
+            return 2;
+        case Command::Window:
+            break;
+    }
+
     QApplication app(argc, argv);
     Toolkit::setApplicationTitle(
         Toolkit::titleFromProgramPath(QCoreApplication::applicationFilePath()));

@@ -8,7 +8,7 @@
 #include "support/window_harness.h"
 
 using kv517::app::BoxKind;
-using kv517::testing::WindowHarness;
+using kv517::test::WindowHarness;
 
 namespace {
 

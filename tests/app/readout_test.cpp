@@ -9,7 +9,7 @@
 #include "support/worked_readings.h"
 
 using kv517::sim::Op;
-using kv517::testing::WindowHarness;
+using kv517::test::WindowHarness;
 
 namespace {
 
@@ -30,7 +30,7 @@ void attachSensors(std::uint8_t msb0, std::uint8_t lsb0, std::uint8_t msb1, std:
 }  // namespace
 
 TEST(Readout, ShowsBothFamiliesInBothUnits) {
-    for (const kv517::testing::WorkedReading& c : kv517::testing::kWorkedReadings) {
+    for (const kv517::test::WorkedReading& c : kv517::test::kWorkedReadings) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
         WindowHarness h;
         h.writeValidSettings(kPort, c.unit);

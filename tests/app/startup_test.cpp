@@ -11,7 +11,7 @@
 
 using kv517::app::BoxKind;
 using kv517::app::Toolkit;
-using kv517::testing::WindowHarness;
+using kv517::test::WindowHarness;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tools/ds2480emu/pty_server.h"
 #include "tools/ds2480emu/sensors.h"
 
-namespace kv517::testing {
+namespace kv517::test {
 
 class EmulatedAdapter {
   public:
@@ -54,4 +54,4 @@ class EmulatedAdapter {
     std::uint32_t ticks = 0;
 };
 
-}  // namespace kv517::testing
+}  // namespace kv517::test

@@ -11,7 +11,7 @@
 #include "adapter/ds2480/transport.h"
 #include "tools/ds2480emu/emulator.h"
 
-namespace kv517::testing {
+namespace kv517::test {
 
 class LoopbackTransport final : public ds2480::Transport {
   public:
@@ -73,4 +73,4 @@ class LoopbackTransport final : public ds2480::Transport {
     bool open = true;
 };
 
-}  // namespace kv517::testing
+}  // namespace kv517::test

@@ -21,7 +21,7 @@
 #include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
-using kv517::testing::EmulatedAdapter;
+using kv517::test::EmulatedAdapter;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -13,7 +13,7 @@
 
 namespace r = kv517::adapter::result;
 using kv517::ds2480::Ds2480Session;
-using kv517::testing::LoopbackTransport;
+using kv517::test::LoopbackTransport;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

@@ -8,8 +8,8 @@
 #include "support/window_harness.h"
 #include "support/worked_readings.h"
 
-using kv517::testing::EmulatedAdapter;
-using kv517::testing::WindowHarness;
+using kv517::test::EmulatedAdapter;
+using kv517::test::WindowHarness;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -34,7 +34,7 @@ void writeSettings(WindowHarness& h, const EmulatedAdapter& emu, const std::stri
 }  // namespace
 
 TEST(Ds2480Window, ReadButtonsShowBothFamiliesInBothUnits) {
-    for (const kv517::testing::WorkedReading& c : kv517::testing::kWorkedReadings) {
+    for (const kv517::test::WorkedReading& c : kv517::test::kWorkedReadings) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.text0);
         WindowHarness h;
         EmulatedAdapter emu;

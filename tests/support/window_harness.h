@@ -20,7 +20,7 @@
 #include "app/toolkit.h"
 #include "onewire/ticks.h"
 
-namespace kv517::testing {
+namespace kv517::test {
 
 class WindowHarness {
   public:
@@ -104,4 +104,4 @@ class WindowHarness {
     std::unique_ptr<app::TKV517f1> window;
 };
 
-}  // namespace kv517::testing
+}  // namespace kv517::test

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kv517::testing {
+namespace kv517::test {
 
 struct WorkedReading {
     const char* unit;  // the settings file's tture value
@@ -22,4 +22,4 @@ inline constexpr WorkedReading kWorkedReadings[] = {
     {"f", 0xFE, 0x6F, 0xFF, 0x92, "-13.11", "-67.00"},
 };
 
-}  // namespace kv517::testing
+}  // namespace kv517::test
