@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "adapter/one_wire.h"
@@ -23,6 +24,17 @@ class PortSession {
     virtual std::int16_t rom(const RomCode&) { return result::kOk; }
     virtual std::int16_t access(const RomCode& rom) = 0;
     virtual std::int16_t touchByte(std::uint8_t byte) = 0;
+    // Touches the bytes in turn, each replaced by the byte read back: the
+    // number of bytes, or the first failing result. Backends that can send
+    // a block in one go do so; the rest touch byte by byte.
+    virtual std::int16_t touchBlock(std::span<std::uint8_t> bytes) {
+        for (std::uint8_t& byte : bytes) {
+            const std::int16_t back = touchByte(byte);
+            if (back < 0) return back;
+            byte = static_cast<std::uint8_t>(back & 0xFF);
+        }
+        return static_cast<std::int16_t>(bytes.size());
+    }
     // Frees the port; the library drops the session whatever this returns.
     virtual std::int16_t end() = 0;
 };

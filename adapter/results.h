@@ -31,4 +31,7 @@ inline constexpr std::int16_t kBadArgument = -17;     // null buffer or ROM code
 inline constexpr std::int16_t kInternalFault = -18;   // a fault raised inside an operation
 inline constexpr std::int16_t kNotSetUp = -19;        // data traffic before TMSetup succeeded
 
+// Found by the read transaction in the bytes an operation brought back.
+inline constexpr std::int16_t kScratchpadCrc = -20;  // the scratchpad fails its CRC-8 check
+
 }  // namespace kv517::adapter::result

@@ -84,6 +84,14 @@ std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte) {
     });
 }
 
+std::int16_t TMTouchBlock(std::int32_t session, std::uint8_t* bytes, std::int16_t count) {
+    return guarded(session, [bytes, count](PortSession& s) -> std::int16_t {
+        if (count < 0 || (bytes == nullptr && count > 0)) return result::kBadArgument;
+        if (count == 0) return 0;
+        return s.touchBlock(std::span(bytes, static_cast<std::size_t>(count)));
+    });
+}
+
 std::int16_t TMEndSession(std::int32_t session) {
     std::unique_ptr<PortSession> port = kv517::adapter::takeSession(session);
     if (!port) return result::kInvalidSession;

@@ -27,6 +27,11 @@ std::int16_t TMAccess(std::int32_t session, void* stateBuffer);
 // Sends one byte in data mode. Negative = failure, else the byte read back.
 std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte);
 
+// Beside the seven: touches `count` bytes in turn as TMTouchByte does, each
+// replaced by the byte read back, in as few exchanges as the adapter allows.
+// Negative = failure (what came back is then undefined), else `count`.
+std::int16_t TMTouchBlock(std::int32_t session, std::uint8_t* bytes, std::int16_t count);
+
 // Ends the session and frees its port. 1 = ended.
 std::int16_t TMEndSession(std::int32_t session);
 

@@ -26,16 +26,12 @@ class EmulatedAdapter {
         });
         server.start();
         adapter::setPortDevice(kType, server.slavePath());
-        ds2480::setOperationTimeout(kTimeout);
-        onewire::setTickSource([this] { return ticks += 100; });
     }
 
     ~EmulatedAdapter() {
         server.stop();
         adapter::dropSessions(kType);
         adapter::setPortDevice(kType, "");
-        ds2480::setOperationTimeout(std::chrono::seconds(1));
-        onewire::setTickSource({});
     }
 
     void setRaw(bool b20, std::uint8_t msb, std::uint8_t lsb) {
@@ -52,6 +48,8 @@ class EmulatedAdapter {
     ds2480emu::Sensors sensors;
     ds2480emu::PtyServer server;
     std::uint32_t ticks = 0;
+    ds2480::ScopedOperationTimeout timeout{kTimeout};
+    onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
 };
 
 }  // namespace kv517::test

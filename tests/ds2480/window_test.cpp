@@ -74,7 +74,8 @@ void PrintTo(const WindowFault& c, std::ostream* os) { *os << c.name; }
 class Ds2480WindowFault : public ::testing::TestWithParam<WindowFault> {};
 
 // Setup takes the first 6 bytes of a session and the first selection the
-// next 11, so a count of 17 strikes just after the first selection.
+// next 11, so a count of 17 strikes at Convert T, just after the first
+// selection.
 TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn) {
     const WindowFault& c = GetParam();
     WindowHarness h;
@@ -101,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowFault{"GarbageReplies", [](auto& s) { s.setGarbage(true); },
                                   kSessionError, "One moment..."},
                       WindowFault{"SilentMidReading", [](auto& s) { s.goSilentAfter(17); },
-                                  readError(14, -15), "-999.00"},
+                                  readError(5, -15), "-999.00"},
                       WindowFault{"ClosedMidReading", [](auto& s) { s.closeAfter(17); },
-                                  readError(14, -16), "-999.00"}),
+                                  readError(5, -16), "-999.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage) {

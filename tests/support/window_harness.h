@@ -34,14 +34,11 @@ class WindowHarness {
         });
         app::Toolkit::setClock([this] { return clock; });
         app::Toolkit::setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        // Each reading of the tick count moves it on by 100 ms.
-        onewire::setTickSource([this] { return ticks += 100; });
     }
 
     ~WindowHarness() {
         window.reset();
         app::Toolkit::reset();
-        onewire::setTickSource({});
         sim::reset();
     }
 
@@ -101,6 +98,8 @@ class WindowHarness {
     std::function<void(const app::BoxShown&)> onBox;
     QDateTime clock{QDate(2024, 3, 14), QTime(14, 5, 0)};
     std::uint32_t ticks = 0xFFFFF000u;
+    // Each reading of the tick count moves it on by 100 ms.
+    onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
     std::unique_ptr<app::TKV517f1> window;
 };
 
