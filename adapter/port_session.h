@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "adapter/one_wire.h"
 #include "adapter/results.h"
@@ -34,6 +35,13 @@ class PortSession {
             byte = static_cast<std::uint8_t>(back & 0xFF);
         }
         return static_cast<std::int16_t>(bytes.size());
+    }
+    // Search ROM over the whole bus (search.h): every ROM code met, CRCs
+    // unchecked. kOk with nothing found when no device answers the reset.
+    // An adapter type that cannot search keeps this answer.
+    virtual std::int16_t search(std::vector<RomCode>& found) {
+        found.clear();
+        return result::kNotSupported;
     }
     // Frees the port; the library drops the session whatever this returns.
     virtual std::int16_t end() = 0;

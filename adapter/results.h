@@ -34,4 +34,9 @@ inline constexpr std::int16_t kNotSetUp = -19;        // data traffic before TMS
 // Found by the read transaction in the bytes an operation brought back.
 inline constexpr std::int16_t kScratchpadCrc = -20;  // the scratchpad fails its CRC-8 check
 
+// Results of TMSearch (besides the ones above).
+inline constexpr std::int16_t kSearchFailed =
+    -30;  // devices stopped answering in mid-search (loose wiring, a device removed, noise)
+inline constexpr std::int16_t kNotSupported = -31;  // the adapter type cannot search its bus
+
 }  // namespace kv517::adapter::result

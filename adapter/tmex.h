@@ -1,10 +1,13 @@
 #pragma once
 // The 1-Wire adapter library: the seven operations the program uses, in the
-// shape of the classic TMEX interface. Sessions are kept in a table and each
-// is served by the backend registered for its port type (see port_session.h).
-// Results are documented in results.h.
+// shape of the classic TMEX interface, and a bus search and a block touch
+// beside them. Sessions are kept in a table and each is served by the
+// backend registered for its port type (see port_session.h). Results are
+// documented in results.h.
 
 #include <cstdint>
+
+#include "adapter/one_wire.h"
 
 // Opens a session on port `portNum` of adapter type `portType`.
 // Returns the session handle (>= 0) or a negative start result.
@@ -31,6 +34,16 @@ std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte);
 // replaced by the byte read back, in as few exchanges as the adapter allows.
 // Negative = failure (what came back is then undefined), else `count`.
 std::int16_t TMTouchBlock(std::int32_t session, std::uint8_t* bytes, std::int16_t count);
+
+// Searches the bus (Search ROM) for every device on it. Stores the ROM codes
+// found, family code first, in found[0] to found[capacity - 1] in search
+// order; codes that fail their CRC-8 are left out (and said so in a cause
+// line, diagnostics.h). Returns how many good codes the bus holds, which may
+// exceed `capacity` (only the first `capacity` are stored; a null `found`
+// with capacity 0 only counts), 0 when no device answers the reset, or a
+// negative result: kBusShorted, kSearchFailed, kNotSupported, the adapter's
+// own failures. Needs a session set up by TMSetup, like TMAccess.
+std::int16_t TMSearch(std::int32_t session, kv517::RomCode* found, std::int16_t capacity);
 
 // Ends the session and frees its port. 1 = ended.
 std::int16_t TMEndSession(std::int32_t session);
