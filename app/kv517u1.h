@@ -88,6 +88,8 @@ class TKV517f1 : public QWidget {
     // never starts inside another one.
     bool startupEnded_ = false;
     bool passRunning_ = false;
+    // Only a first start (no settings file read) may run without a report path.
+    bool settingsFileRead_ = false;
 };
 
 // The one main window of the program.
