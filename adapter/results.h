@@ -31,4 +31,9 @@ inline constexpr std::int16_t kBadArgument = -17;     // null buffer or ROM code
 inline constexpr std::int16_t kInternalFault = -18;   // a fault raised inside an operation
 inline constexpr std::int16_t kNotSetUp = -19;        // data traffic before TMSetup succeeded
 
+// Results of TMSearch (besides the ones above).
+inline constexpr std::int16_t kSearchFailed =
+    -30;  // devices stopped answering in mid-search (loose wiring, a device removed, noise)
+inline constexpr std::int16_t kNotSupported = -31;  // the adapter type cannot search its bus
+
 }  // namespace kv517::adapter::result
