@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "adapter/ds2480/ds2480_port.h"
 #include "adapter/session_table.h"
@@ -25,13 +26,12 @@ class EmulatedAdapter {
             sensors = ds2480emu::attachSensors(bus, b20Rom, s20Rom);
         });
         server.start();
-        adapter::setPortDevice(kType, server.slavePath());
+        device_.emplace(kType, server.slavePath());
     }
 
     ~EmulatedAdapter() {
         server.stop();
-        adapter::dropSessions(kType);
-        adapter::setPortDevice(kType, "");
+        device_.reset();
     }
 
     void setRaw(bool b20, std::uint8_t msb, std::uint8_t lsb) {
@@ -50,6 +50,9 @@ class EmulatedAdapter {
     std::uint32_t ticks = 0;
     ds2480::ScopedOperationTimeout timeout{kTimeout};
     onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
+
+  private:
+    std::optional<adapter::ScopedPortDevice> device_;
 };
 
 }  // namespace kv517::test

@@ -5,8 +5,6 @@
 #include <stdexcept>
 
 #include "adapter/bus/crc8.h"
-#include "adapter/port_session.h"
-#include "adapter/session_table.h"
 
 namespace kv517::onewire::test {
 
@@ -68,17 +66,7 @@ FakePort& fakePort() {
     return port;
 }
 
-FakePort& resetFakePort() {
-    static const bool registered = [] {
-        kv517::adapter::registerPortType({kFakePortType, &openFake});
-        return true;
-    }();
-    (void)registered;
-    // A test that stopped half-way may have left its session open.
-    kv517::adapter::dropSessions(kFakePortType);
-    fakePort() = FakePort{};
-    return fakePort();
-}
+ScopedFakePort::ScopedFakePort() : type_({kFakePortType, &openFake}) { fakePort() = FakePort{}; }
 
 ScopedTickSource fastTicks() {
     return ScopedTickSource([ticks = std::uint32_t{0}]() mutable {

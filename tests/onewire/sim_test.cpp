@@ -43,13 +43,13 @@ Reading readSensor(std::int32_t port, const RomCode& rom) {
 
 class SimReading : public ::testing::Test {
   protected:
-    void SetUp() override { kv517::sim::reset(); }
     void TearDown() override {
         EXPECT_EQ(kv517::adapter::openSessionCount(), 0u) << "a session was left open";
-        kv517::sim::reset();
     }
 
+    kv517::sim::ScopedSimulation simulation_;
     ScopedTickSource ticks_{[t = std::uint32_t{0}]() mutable { return t += 401; }};
+
     const RomCode b20_ = kv517::bus::makeRom(kFamilyDs18b20, 0x00000A1B2C3D);
     const RomCode s20_ = kv517::bus::makeRom(kFamilyDs18s20, 0x0000004E5F60);
 };

@@ -24,23 +24,7 @@ namespace kv517::test {
 
 class WindowHarness {
   public:
-    WindowHarness() {
-        app::Toolkit::reset();
-        sim::reset();
-        app::Toolkit::setProgramFolder(dir.path());
-        app::Toolkit::setBoxHandler([this](const app::BoxShown& box) {
-            boxes.push_back(box);
-            if (onBox) onBox(box);
-        });
-        app::Toolkit::setClock([this] { return clock; });
-        app::Toolkit::setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-
-    ~WindowHarness() {
-        window.reset();
-        app::Toolkit::reset();
-        sim::reset();
-    }
+    ~WindowHarness() { window.reset(); }
 
     std::string folder() const { return dir.path().toStdString(); }
     std::string settingsPath() const { return folder() + "/kv517ini.txt"; }
@@ -102,6 +86,19 @@ class WindowHarness {
     std::uint32_t ticks = 0xFFFFF000u;
     // Each reading of the tick count moves it on by 100 ms.
     onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
+
+  private:
+    sim::ScopedSimulation simulation_;
+    app::ScopedEndRequest endRequest_;
+    app::ScopedProgramFolder programFolder_{dir.path()};
+    app::ScopedBoxHandler boxHandler_{[this](const app::BoxShown& box) {
+        boxes.push_back(box);
+        if (onBox) onBox(box);
+    }};
+    app::ScopedClock clock_{[this] { return clock; }};
+    app::ScopedLocale locale_{QLocale(QLocale::English, QLocale::UnitedKingdom)};
+
+  public:
     std::unique_ptr<app::TKV517f1> window;
 };
 
