@@ -18,6 +18,7 @@
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
+#include "support/case_name.h"
 #include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 4, r::kEchoMismatch},
                       FaultCase{"ClosedMidReading", true, [](auto& s) { s.closeAfter(11); }, 0, 0,
                                 14, r::kPortLost}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault) {
     EmulatedAdapter emu;
