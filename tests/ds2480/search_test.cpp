@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ds2480SearchPopulation,
                          ::testing::Values(Population{"None", {}, false, r::kOk},
                                            Population{"One", {kB20}, false, r::kOk},
                                            Population{"Two", {kB20, kS20}, false, r::kOk},
-                                           Population{"TenWithSharedPrefixes", ten(), false, r::kOk},
+                                           Population{"TenWithSharedPrefixes", ten(), false,
+                                                      r::kOk},
                                            Population{"Shorted", {kB20}, true, r::kBusShorted}),
                          [](const auto& info) { return std::string(info.param.name); });
 
