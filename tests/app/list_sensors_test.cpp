@@ -96,7 +96,8 @@ std::string readAll(std::FILE* file) {
     std::string text;
     std::rewind(file);
     char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
     std::fclose(file);
     return text;
 }
@@ -190,8 +191,8 @@ TEST_F(ListSensors, ExitStatusAndCauseForEachKindOfTrouble) {
          "no adapter answering on the port (Dallas error -11)"},
         {"NoSuchType", settingsFor("0", "0"), app::kExitAdapterUnusable,
          "no such adapter type (Dallas error -1)"},
-        {"TypeNotANumber", settingsFor("you must put number here", "0"),
-         app::kExitAdapterUnusable, "The adapter type must be a number"},
+        {"TypeNotANumber", settingsFor("you must put number here", "0"), app::kExitAdapterUnusable,
+         "The adapter type must be a number"},
         {"PortMissing", "[adapter]\r\ntype=99\r\n", app::kExitAdapterUnusable,
          "The adapter port must be a number"},
         {"NoFile", "", app::kExitAdapterUnusable, "no settings file"},
@@ -245,8 +246,7 @@ Outcome runProgram(const std::vector<std::string>& args, const std::string& fold
                                      0600);
     pid_t pid = 0;
     Outcome run;
-    const int spawned =
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         run.err = std::string("cannot start the program: ") + std::strerror(spawned);
@@ -273,7 +273,8 @@ TEST(ListSensorsProgram, RunsWithoutADisplayThroughTheEmulatedAdapter) {
 
     const Outcome listed = runProgram({"--list-sensors", "--settings", settings}, dir.path());
     EXPECT_EQ(listed.status, app::kExitListed) << listed.err;
-    EXPECT_EQ(listed.out, settings::ChipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
+    EXPECT_EQ(listed.out,
+              settings::ChipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
     server.stop();
 
     writeFile(settings, settingsFor("99", "3"));
