@@ -108,7 +108,7 @@ void run(bool paced) {
         ds2480emu::attachSensors(bus, ds2480emu::defaultB20Rom(), ds2480emu::defaultS20Rom());
     });
     server.start();
-    adapter::setPortDevice(kType, server.slavePath());
+    const adapter::ScopedPortDevice device(kType, server.slavePath());
     const auto rom = ds2480emu::defaultB20Rom();
 
     std::printf("\n=== %s ===\n", paced ? "emulator paced at 9600 baud"
@@ -125,7 +125,6 @@ void run(bool paced) {
           measure([&] { return code == 0 && searchTwo(handle); }), paced);
     if (code == 0) TMEndSession(handle);
     server.stop();
-    adapter::dropSessions(kType);
 }
 
 }  // namespace
