@@ -122,19 +122,16 @@ std::string settingsFor(const std::string& type, const std::string& port,
 class ListSensors : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim::reset();
         onewire::setTickSource([this] { return ticks += 100; });
     }
-    void TearDown() override {
-        onewire::setTickSource({});
-        sim::reset();
-    }
+    void TearDown() override { onewire::setTickSource({}); }
 
     Outcome listWith(const std::string& settings) {
         writeFile(path, settings);
         return listSensors(path);
     }
 
+    sim::ScopedSimulation simulation;
     TempDir dir;
     std::string path = dir.file("kv517ini.txt");
     std::uint32_t ticks = 0;
