@@ -1,14 +1,16 @@
-// How close a read-out over a DS2480B adapter comes to what the serial line
-// allows. The emulator paces its replies at 9600 baud (10 bits a byte, the
-// two directions one after the other, a millisecond per 1-Wire reset); the
-// conversion wait is skipped through the tick source, so the time measured
-// is the read-out minus that fixed wait. The serial traffic is printed
-// beside the least that the 1-Wire transaction needs. Prints figures;
-// asserts nothing.
+// How close a read-out and a bus search over a DS2480B adapter come to what
+// the serial line allows. The emulator paces its replies at 9600 baud (10
+// bits a byte, the two directions one after the other, a millisecond per
+// 1-Wire reset); the conversion wait is skipped through the tick source, so
+// the time measured is the read-out minus that fixed wait. The serial
+// traffic of a read-out is printed beside the least that its 1-Wire
+// transaction needs. Prints figures; asserts nothing.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,8 +36,8 @@ constexpr std::int16_t kType = ds2480::kPortTypeNumber;
 struct Figures {
     double medianMs = 0;
     double bestMs = 0;
-    ds2480::Traffic traffic;  // of one run
-    ds2480::Traffic minimum;  // what the transaction itself needs
+    ds2480::Traffic traffic;                 // of one run
+    std::optional<ds2480::Traffic> minimum;  // what the transaction itself needs
     bool ok = true;
 };
 
@@ -64,7 +66,7 @@ ds2480::Traffic readOutMinimum(const kv517::RomCode& rom) {
 // Runs `step` kRuns times after one warm-up, each after `prepare`, and
 // keeps the traffic of the last.
 template <typename Prepare, typename Step>
-Figures measure(Prepare prepare, Step step, const ds2480::Traffic& minimum) {
+Figures measure(Prepare prepare, Step step, std::optional<ds2480::Traffic> minimum = std::nullopt) {
     Figures f;
     f.minimum = minimum;
     prepare();
@@ -92,15 +94,16 @@ double lineMinimumMs(const ds2480::Traffic& t) {
 
 void print(const char* what, const Figures& f, bool paced) {
     const auto& t = f.traffic;
-    const auto& m = f.minimum;
     auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
-    std::printf("%s%s\n", what, f.ok ? "" : "  (FAILED: figures are not of a good read-out)");
-    std::printf(
-        "  serial bytes: %llu written, %llu read, %llu in all (minimum %llu + %llu = %llu)\n",
-        n(t.bytesWritten), n(t.bytesRead), n(t.bytesWritten + t.bytesRead), n(m.bytesWritten),
-        n(m.bytesRead), n(m.bytesWritten + m.bytesRead));
-    std::printf("  round trips: %llu (minimum %llu); 1-Wire resets: %llu\n", n(t.roundTrips),
-                n(m.roundTrips), n(t.resets));
+    std::printf("%s%s\n", what, f.ok ? "" : "  (FAILED: figures are not of a good run)");
+    std::printf("  serial bytes: %llu written, %llu read, %llu in all", n(t.bytesWritten),
+                n(t.bytesRead), n(t.bytesWritten + t.bytesRead));
+    if (const auto& m = f.minimum)
+        std::printf(" (minimum %llu + %llu = %llu)", n(m->bytesWritten), n(m->bytesRead),
+                    n(m->bytesWritten + m->bytesRead));
+    std::printf("\n  round trips: %llu", n(t.roundTrips));
+    if (const auto& m = f.minimum) std::printf(" (minimum %llu)", n(m->roundTrips));
+    std::printf("; 1-Wire resets: %llu\n", n(t.resets));
     std::printf("  time: median %.1f ms, best %.1f ms over %d runs\n", f.medianMs, f.bestMs, kRuns);
     if (paced) {
         const double minimum = lineMinimumMs(t);
@@ -127,6 +130,12 @@ bool setupOnly() {
     std::int32_t handle = 0;
     onewire::DMLEstablishSession(0, kType, code, handle);
     return code == 0 && TMEndSession(handle) == 1;
+}
+
+// Both sensors found, in a session set up beforehand.
+bool searchTwo(std::int32_t handle) {
+    std::array<kv517::RomCode, 4> found{};
+    return TMSearch(handle, found.data(), 4) == 2;
 }
 
 void run(bool paced) {
@@ -158,6 +167,13 @@ void run(bool paced) {
           paced);
     print("Session start and adapter detection alone (DMLEstablishSession + TMEndSession):",
           measure(powerUp, setupOnly, setupMinimum()), paced);
+
+    std::uint8_t code = 0;
+    std::int32_t handle = 0;
+    onewire::DMLEstablishSession(0, kType, code, handle);
+    print("One bus search finding both sensors (TMSearch, bit by bit), session already set up:",
+          measure([] {}, [&] { return code == 0 && searchTwo(handle); }), paced);
+    if (code == 0) TMEndSession(handle);
     server.stop();
 }
 

@@ -232,173 +232,172 @@ class Run {
                 case 1:
                     checkValid();
                     break;
+                case 2:
+                    checkAccess(nextRom());
+                    break;
+                case 3:
+                    checkTouch(script_.next());
+                    break;
+                case 4:
+                    checkEnd(session_->end());
+                    break;
+                case 5:
+                    reading(nextRom());
+                    break;
             }
-            case 2:
-                checkAccess(nextRom());
-                break;
-            case 3:
-                checkTouch(script_.next());
-                break;
-            case 4:
-                checkEnd(session_->end());
-                break;
-            case 5:
-                reading(nextRom());
-                break;
+        }
+        checkEnd(session_->end());
+    }
+
+  private:
+    kv517::RomCode nextRom() {
+        switch (script_.next() % 4) {
+            case 0:
+                return b20_;
+            case 1:
+                return s20_;
+            case 2: {
+                kv517::RomCode rom;
+                for (auto& b : rom) b = script_.next();
+                return rom;
+            }
+            default:  // a ROM code that needs escaping in data mode
+                return {0x28, 0xE3, 0xE3, 0x00, 0x00, 0x00, 0x00, 0xE3};
         }
     }
-    checkEnd(session_->end());
-}
 
-private : kv517::RomCode
-          nextRom() {
-    switch (script_.next() % 4) {
-        case 0:
-            return b20_;
-        case 1:
-            return s20_;
-        case 2: {
-            kv517::RomCode rom;
-            for (auto& b : rom) b = script_.next();
-            return rom;
+    // As a temperature reading goes: select, Convert T, select, Read
+    // Scratchpad, two data bytes, the other seven as a block; it stops at the
+    // first failure.
+    void reading(const kv517::RomCode& rom) {
+        if (!checkAccess(rom) || !checkTouch(kv517::kConvertT) || !checkAccess(rom) ||
+            !checkTouch(kv517::kReadScratchpad) || !checkTouch(0xFF) || !checkTouch(0xFF)) {
+            return;
         }
-        default:  // a ROM code that needs escaping in data mode
-            return {0x28, 0xE3, 0xE3, 0x00, 0x00, 0x00, 0x00, 0xE3};
+        checkBlock(7);
     }
-}
 
-// As a temperature reading goes: select, Convert T, select, Read
-// Scratchpad, two data bytes, the other seven as a block; it stops at the
-// first failure.
-void reading(const kv517::RomCode& rom) {
-    if (!checkAccess(rom) || !checkTouch(kv517::kConvertT) || !checkAccess(rom) ||
-        !checkTouch(kv517::kReadScratchpad) || !checkTouch(0xFF) || !checkTouch(0xFF)) {
-        return;
+    // What every operation's result must agree with: a port once lost stays
+    // lost, a closed session does nothing, a time-out was one.
+    enum class Timeout { ThisOperation, Earlier };
+    void checkCommon(std::int16_t result, Timeout timeout = Timeout::ThisOperation) {
+        const bool timedOut = line_->takeTimeout();
+        everTimedOut_ = everTimedOut_ || timedOut;
+        if (result == r::kTimeout) {
+            KV517_FUZZ_CHECK(timeout == Timeout::ThisOperation ? timedOut : everTimedOut_);
+        }
+        if (result == r::kPortLost) KV517_FUZZ_CHECK(line_->lost());
+        if (ended_) {
+            KV517_FUZZ_CHECK(result == r::kInvalidSession || result == r::kPortLost ||
+                             result == r::kNotSetUp);
+        } else if (line_->lost()) {
+            KV517_FUZZ_CHECK(result == r::kPortLost || (!setUp_ && result == r::kNotSetUp));
+        }
     }
-    checkBlock(7);
-}
 
-// What every operation's result must agree with: a port once lost stays
-// lost, a closed session does nothing, a time-out was one.
-enum class Timeout { ThisOperation, Earlier };
-void checkCommon(std::int16_t result, Timeout timeout = Timeout::ThisOperation) {
-    const bool timedOut = line_->takeTimeout();
-    everTimedOut_ = everTimedOut_ || timedOut;
-    if (result == r::kTimeout) {
-        KV517_FUZZ_CHECK(timeout == Timeout::ThisOperation ? timedOut : everTimedOut_);
+    void checkSetup(std::int16_t result) {
+        checkCommon(result);
+        KV517_FUZZ_CHECK(result == r::kOk || result == r::kNoAdapter || result == r::kPortLost ||
+                         result == r::kInvalidSession);
+        if (result != r::kOk) return;
+        // The detect replies, whole, in answer to the detect commands.
+        const auto& got = line_->consumed();
+        KV517_FUZZ_CHECK(line_->allAnswerLastWrite(5));
+        const std::array<std::uint8_t, 5> replies{
+            got[got.size() - 5].byte, got[got.size() - 4].byte, got[got.size() - 3].byte,
+            got[got.size() - 2].byte, got[got.size() - 1].byte};
+        KV517_FUZZ_CHECK(p::detectRepliesOk(replies));
+        setUp_ = true;
     }
-    if (result == r::kPortLost) KV517_FUZZ_CHECK(line_->lost());
-    if (ended_) {
-        KV517_FUZZ_CHECK(result == r::kInvalidSession || result == r::kPortLost ||
-                         result == r::kNotSetUp);
-    } else if (line_->lost()) {
-        KV517_FUZZ_CHECK(result == r::kPortLost || (!setUp_ && result == r::kNotSetUp));
-    }
-}
 
-void checkSetup(std::int16_t result) {
-    checkCommon(result);
-    KV517_FUZZ_CHECK(result == r::kOk || result == r::kNoAdapter || result == r::kPortLost ||
-                     result == r::kInvalidSession);
-    if (result != r::kOk) return;
-    // The detect replies, whole, in answer to the detect commands.
-    const auto& got = line_->consumed();
-    KV517_FUZZ_CHECK(line_->allAnswerLastWrite(5));
-    const std::array<std::uint8_t, 5> replies{got[got.size() - 5].byte, got[got.size() - 4].byte,
-                                              got[got.size() - 3].byte, got[got.size() - 2].byte,
-                                              got[got.size() - 1].byte};
-    KV517_FUZZ_CHECK(p::detectRepliesOk(replies));
-    setUp_ = true;
-}
-
-// The check may ask the chip, or answer from what the session has seen
-// so far, a time-out included.
-void checkValid() {
-    const unsigned writesBefore = line_->writes();
-    const std::int16_t result = session_->valid();
-    const bool asked = line_->writes() != writesBefore;
-    checkCommon(result, asked ? Timeout::ThisOperation : Timeout::Earlier);
-    KV517_FUZZ_CHECK(result == r::kOk || result == r::kEchoMismatch || result == r::kTimeout ||
-                     result == r::kPortLost || result == r::kInvalidSession);
-    if (result != r::kOk || !asked) return;
-    KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
-    KV517_FUZZ_CHECK(p::configReadValue(line_->consumed()[0].byte) == std::uint8_t{0});
-}
-
-bool checkAccess(const kv517::RomCode& rom) {
-    const std::int16_t result = session_->access(rom);
-    checkCommon(result);
-    KV517_FUZZ_CHECK(result == r::kOk || result == r::kNotSetUp || result == r::kNoPresence ||
-                     result == r::kBusShorted || result == r::kEchoMismatch ||
-                     result == r::kTimeout || result == r::kPortLost ||
-                     result == r::kInvalidSession);
-    if (!setUp_) KV517_FUZZ_CHECK(result != r::kOk);
-    const auto& got = line_->consumed();
-    if (result == r::kNoPresence || result == r::kBusShorted) {
-        KV517_FUZZ_CHECK(!got.empty() && line_->allAnswerLastWrite(got.size()));
-        KV517_FUZZ_CHECK(
-            p::decodeResetReply(got[0].byte) ==
-            (result == r::kNoPresence ? p::ResetReply::NoPresence : p::ResetReply::Shorted));
-    }
-    if (result != r::kOk) return false;
-    // Presence, then Match ROM and the ROM code echoed as they were sent.
-    KV517_FUZZ_CHECK(got.size() == 10 && line_->allAnswerLastWrite(10));
-    const auto presence = p::decodeResetReply(got[0].byte);
-    KV517_FUZZ_CHECK(presence == p::ResetReply::Presence ||
-                     presence == p::ResetReply::AlarmingPresence);
-    KV517_FUZZ_CHECK(got[1].byte == kv517::kMatchRom);
-    for (std::size_t i = 0; i < rom.size(); ++i) KV517_FUZZ_CHECK(got[2 + i].byte == rom[i]);
-    return true;
-}
-
-bool checkTouch(std::uint8_t byte) {
-    const std::int16_t result = session_->touchByte(byte);
-    checkCommon(result);
-    if (result < 0) {
-        KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
+    // The check may ask the chip, or answer from what the session has seen
+    // so far, a time-out included.
+    void checkValid() {
+        const unsigned writesBefore = line_->writes();
+        const std::int16_t result = session_->valid();
+        const bool asked = line_->writes() != writesBefore;
+        checkCommon(result, asked ? Timeout::ThisOperation : Timeout::Earlier);
+        KV517_FUZZ_CHECK(result == r::kOk || result == r::kEchoMismatch || result == r::kTimeout ||
                          result == r::kPortLost || result == r::kInvalidSession);
-        return false;
+        if (result != r::kOk || !asked) return;
+        KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
+        KV517_FUZZ_CHECK(p::configReadValue(line_->consumed()[0].byte) == std::uint8_t{0});
     }
-    KV517_FUZZ_CHECK(setUp_);
-    KV517_FUZZ_CHECK(result <= 0xFF);
-    KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
-    KV517_FUZZ_CHECK(line_->consumed()[0].byte == result);
-    return true;
-}
 
-bool checkBlock(std::size_t count) {
-    std::vector<std::uint8_t> bytes(count, 0xFF);
-    const std::int16_t result = session_->touchBlock(bytes);
-    checkCommon(result);
-    if (result < 0) {
-        KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
-                         result == r::kPortLost || result == r::kInvalidSession);
-        return false;
+    bool checkAccess(const kv517::RomCode& rom) {
+        const std::int16_t result = session_->access(rom);
+        checkCommon(result);
+        KV517_FUZZ_CHECK(result == r::kOk || result == r::kNotSetUp || result == r::kNoPresence ||
+                         result == r::kBusShorted || result == r::kEchoMismatch ||
+                         result == r::kTimeout || result == r::kPortLost ||
+                         result == r::kInvalidSession);
+        if (!setUp_) KV517_FUZZ_CHECK(result != r::kOk);
+        const auto& got = line_->consumed();
+        if (result == r::kNoPresence || result == r::kBusShorted) {
+            KV517_FUZZ_CHECK(!got.empty() && line_->allAnswerLastWrite(got.size()));
+            KV517_FUZZ_CHECK(
+                p::decodeResetReply(got[0].byte) ==
+                (result == r::kNoPresence ? p::ResetReply::NoPresence : p::ResetReply::Shorted));
+        }
+        if (result != r::kOk) return false;
+        // Presence, then Match ROM and the ROM code echoed as they were sent.
+        KV517_FUZZ_CHECK(got.size() == 10 && line_->allAnswerLastWrite(10));
+        const auto presence = p::decodeResetReply(got[0].byte);
+        KV517_FUZZ_CHECK(presence == p::ResetReply::Presence ||
+                         presence == p::ResetReply::AlarmingPresence);
+        KV517_FUZZ_CHECK(got[1].byte == kv517::kMatchRom);
+        for (std::size_t i = 0; i < rom.size(); ++i) KV517_FUZZ_CHECK(got[2 + i].byte == rom[i]);
+        return true;
     }
-    KV517_FUZZ_CHECK(setUp_);
-    KV517_FUZZ_CHECK(static_cast<std::size_t>(result) == count);
-    const auto& got = line_->consumed();
-    KV517_FUZZ_CHECK(got.size() == count && line_->allAnswerLastWrite(count));
-    for (std::size_t i = 0; i < count && i < got.size(); ++i)
-        KV517_FUZZ_CHECK(bytes[i] == got[i].byte);
-    return true;
-}
 
-void checkEnd(std::int16_t result) {
-    line_->takeTimeout();
-    KV517_FUZZ_CHECK(result == (ended_ ? r::kInvalidSession : r::kOk));
-    ended_ = true;
-}
+    bool checkTouch(std::uint8_t byte) {
+        const std::int16_t result = session_->touchByte(byte);
+        checkCommon(result);
+        if (result < 0) {
+            KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
+                             result == r::kPortLost || result == r::kInvalidSession);
+            return false;
+        }
+        KV517_FUZZ_CHECK(setUp_);
+        KV517_FUZZ_CHECK(result <= 0xFF);
+        KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
+        KV517_FUZZ_CHECK(line_->consumed()[0].byte == result);
+        return true;
+    }
 
-Script script_;
-kv517::bus::Bus bus_;
-kv517::RomCode b20_ = kv517::ds2480emu::defaultB20Rom();
-kv517::RomCode s20_ = kv517::ds2480emu::defaultS20Rom();
-BentLine* line_ = nullptr;
-std::unique_ptr<kv517::ds2480::Ds2480Session> session_;
-bool setUp_ = false;  // a setup has succeeded
-bool everTimedOut_ = false;
-bool ended_ = false;
+    bool checkBlock(std::size_t count) {
+        std::vector<std::uint8_t> bytes(count, 0xFF);
+        const std::int16_t result = session_->touchBlock(bytes);
+        checkCommon(result);
+        if (result < 0) {
+            KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
+                             result == r::kPortLost || result == r::kInvalidSession);
+            return false;
+        }
+        KV517_FUZZ_CHECK(setUp_);
+        KV517_FUZZ_CHECK(static_cast<std::size_t>(result) == count);
+        const auto& got = line_->consumed();
+        KV517_FUZZ_CHECK(got.size() == count && line_->allAnswerLastWrite(count));
+        for (std::size_t i = 0; i < count && i < got.size(); ++i)
+            KV517_FUZZ_CHECK(bytes[i] == got[i].byte);
+        return true;
+    }
+
+    void checkEnd(std::int16_t result) {
+        line_->takeTimeout();
+        KV517_FUZZ_CHECK(result == (ended_ ? r::kInvalidSession : r::kOk));
+        ended_ = true;
+    }
+
+    Script script_;
+    kv517::bus::Bus bus_;
+    kv517::RomCode b20_ = kv517::ds2480emu::defaultB20Rom();
+    kv517::RomCode s20_ = kv517::ds2480emu::defaultS20Rom();
+    BentLine* line_ = nullptr;
+    std::unique_ptr<kv517::ds2480::Ds2480Session> session_;
+    bool setUp_ = false;  // a setup has succeeded
+    bool everTimedOut_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace

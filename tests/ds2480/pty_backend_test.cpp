@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "adapter/ds2480/serial_transport.h"
 #include "adapter/results.h"
@@ -19,6 +20,7 @@
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
+#include "support/case_name.h"
 #include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 4, r::kEchoMismatch},
                       FaultCase{"ClosedMidReading", true, [](auto& s) { s.closeAfter(11); }, 0, 0,
                                 5, r::kPortLost}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 // An adapter unplugged between two steps is seen by the session check
 // alone, which sends nothing.
@@ -272,4 +274,16 @@ TEST(Ds2480Pty, OpenErrorsSortIntoTheCausesAUserCanFix) {
     };
     for (const auto& [err, expected] : cases)
         EXPECT_EQ(kv517::ds2480::classifyOpenErrno(err), expected) << err;
+}
+
+TEST(Ds2480Pty, SearchFindsBothSensorsOfTheEmulator) {
+    EmulatedAdapter emulated;
+    const std::int32_t handle = TMExtendedStartSession(0, EmulatedAdapter::kType, nullptr);
+    ASSERT_GE(handle, 1);
+    ASSERT_EQ(TMSetup(handle), r::kOk);
+    std::array<kv517::RomCode, 4> found{};
+    ASSERT_EQ(TMSearch(handle, found.data(), 4), 2);
+    EXPECT_EQ(std::set<kv517::RomCode>(found.begin(), found.begin() + 2),
+              (std::set<kv517::RomCode>{emulated.b20Rom, emulated.s20Rom}));
+    EXPECT_EQ(TMEndSession(handle), r::kOk);
 }

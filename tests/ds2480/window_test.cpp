@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "emulated_adapter.h"
+#include "support/case_name.h"
 #include "support/collected_diagnostics.h"
 #include "support/window_harness.h"
 #include "support/worked_readings.h"
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   readError(5, -15), "-999.00"},
                       WindowFault{"ClosedMidReading", [](auto& s) { s.closeAfter(17); },
                                   readError(5, -16), "-999.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage) {
     WindowHarness h;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "settings/keys.h"
+#include "support/case_name.h"
 
 namespace kv517::settings {
 namespace {
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidCase{"YouWithFamilyCode", "you0000071C4A928", false, false},
                       ValidCase{"FifteenCharacters", "E0000071C4A9B28", false, true},
                       ValidCase{"Empty", "", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(ChipIdCheck, WorksWithoutAMessageSink) { EXPECT_FALSE(ChipIdValid("xx", nullptr)); }
 
@@ -78,6 +80,12 @@ TEST_P(ChipIdConversion, GivesBusOrderFamilyCodeFirst) {
     EXPECT_EQ(rom, GetParam().rom);
 }
 
+TEST_P(ChipIdConversion, AndBackInUpperCase) {
+    std::string expected = ChipIdFirst16(GetParam().chipId);
+    for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ChipIdFromRom(GetParam().rom), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Identities, ChipIdConversion,
     ::testing::Values(
@@ -86,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"LongerText",
                 "5E0000071C4A9B28 spare",
                 {0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 struct BadPairCase {
     const char* name;
@@ -124,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPairCase{"BlankInPair", "5E0000071C4A9B 8", "'$ 8' is not a valid integer value", 7},
         BadPairCase{"CutShort", "5E0000", "'$' is not a valid integer value", 3},
         BadPairCase{"HalfPair", "5E00000", "'$0' is not a valid integer value", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 }  // namespace
 }  // namespace kv517::settings
