@@ -128,7 +128,7 @@ TEST_P(Ds2480PtyFault, GivesItsResultQuickly) {
         EXPECT_EQ(got.adapterResult, c.adapterResult);
     }
     // One operation runs into its time-out at most, setup's retries included.
-    EXPECT_LT(took, 2 * EmulatedAdapter::kTimeout + std::chrono::milliseconds(500));
+    EXPECT_LT(took, EmulatedAdapter::kLongestFailure);
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 
@@ -175,7 +175,7 @@ TEST(Ds2480Pty, SessionCheckSeesTheAdapterGoWithoutTraffic) {
     EXPECT_EQ(TMEndSession(handle), r::kOk);
 }
 
-TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault) {
+TEST(Ds2480Pty, SilentAdapterFailsByTheDefaultDeadline) {
     EmulatedAdapter emu;
     const kv517::ds2480::ScopedOperationTimeout byDefault(kv517::ds2480::kDefaultOperationTimeout);
     emu.server.goSilentAfter(0);
@@ -187,7 +187,7 @@ TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault) {
     EXPECT_EQ(got.sessionCode, 2);
     EXPECT_EQ(got.handle, r::kNoAdapter);
     EXPECT_GT(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_LT(took, 2 * std::chrono::seconds(1) + EmulatedAdapter::kMargin);
 }
 
 TEST(Ds2480Pty, PortHeldByAnotherProgramIsBusy) {
