@@ -1,7 +1,7 @@
 #pragma once
-// Where the adapter library says why a session could not start: one line
-// per cause, "kv517: <what>: <cause>", on standard error unless a test or
-// a tool has put another sink in place.
+// Where the adapter library says why a session could not start, or what a
+// bus search had to leave out: one line per cause, "kv517: <what>: <cause>", on standard error
+// unless a test or a tool has put another sink in place.
 
 #include <functional>
 #include <string>

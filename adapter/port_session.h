@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapter/one_wire.h"
 #include "adapter/results.h"
@@ -23,6 +24,13 @@ class PortSession {
     virtual std::int16_t rom(const RomCode&) { return result::kOk; }
     virtual std::int16_t access(const RomCode& rom) = 0;
     virtual std::int16_t touchByte(std::uint8_t byte) = 0;
+    // Search ROM over the whole bus (search.h): every ROM code met, CRCs
+    // unchecked. kOk with nothing found when no device answers the reset.
+    // An adapter type that cannot search keeps this answer.
+    virtual std::int16_t search(std::vector<RomCode>& found) {
+        found.clear();
+        return result::kNotSupported;
+    }
     // Frees the port; the library drops the session whatever this returns.
     virtual std::int16_t end() = 0;
 };

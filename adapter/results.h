@@ -42,4 +42,9 @@ inline constexpr std::int16_t kBusSearched = -21;
 // The kernel answered a command with an error status (port type 7).
 inline constexpr std::int16_t kKernelRefused = -22;
 
+// Results of TMSearch (besides the ones above).
+inline constexpr std::int16_t kSearchFailed =
+    -30;  // devices stopped answering in mid-search (loose wiring, a device removed, noise)
+inline constexpr std::int16_t kNotSupported = -31;  // the adapter type cannot search its bus
+
 }  // namespace kv517::adapter::result

@@ -5,9 +5,14 @@
 
 #include "adapter/tmex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <vector>
 
+#include "adapter/bus/crc8.h"
+#include "adapter/diagnostics.h"
 #include "adapter/results.h"
 #include "adapter/session_table.h"
 
@@ -81,6 +86,32 @@ std::int16_t TMAccess(std::int32_t session, void* stateBuffer) {
 std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte) {
     return guarded(session, [byte](PortSession& s) {
         return s.touchByte(static_cast<std::uint8_t>(byte & 0xFF));
+    });
+}
+
+std::int16_t TMSearch(std::int32_t session, kv517::RomCode* found, std::int16_t capacity) {
+    return guarded(session, [found, capacity](PortSession& s) -> std::int16_t {
+        if (capacity < 0 || (capacity > 0 && found == nullptr)) return result::kBadArgument;
+        std::vector<RomCode> roms;
+        if (const std::int16_t res = s.search(roms); res != result::kOk) return res;
+        std::size_t good = 0;
+        std::size_t bad = 0;
+        for (const RomCode& rom : roms) {
+            // A code followed by its own CRC sums to 0.
+            if (kv517::bus::crc8(rom) != 0) {
+                ++bad;
+                continue;
+            }
+            if (good < static_cast<std::size_t>(capacity)) found[good] = rom;
+            ++good;
+        }
+        if (bad > 0)
+            kv517::adapter::diagnosef(
+                "kv517: bus search: %zu ROM code%s failed the CRC check and %s left out "
+                "(noise on the bus?)",
+                bad, bad == 1 ? "" : "s", bad == 1 ? "was" : "were");
+        return static_cast<std::int16_t>(
+            std::min<std::size_t>(good, std::numeric_limits<std::int16_t>::max()));
     });
 }
 

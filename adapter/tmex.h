@@ -1,10 +1,12 @@
 #pragma once
 // The 1-Wire adapter library: the seven operations the program uses, in the
-// shape of the classic TMEX interface. Sessions are kept in a table and each
-// is served by the backend registered for its port type (see port_session.h).
-// Results are documented in results.h.
+// shape of the classic TMEX interface, and a bus search beside them. Sessions are kept in a table
+// and each is served by the backend registered for its port type (see port_session.h). Results are
+// documented in results.h.
 
 #include <cstdint>
+
+#include "adapter/one_wire.h"
 
 // Opens a session on port `portNum` of adapter type `portType`.
 // Returns the session handle (>= 0) or a negative start result.
@@ -26,6 +28,16 @@ std::int16_t TMAccess(std::int32_t session, void* stateBuffer);
 
 // Sends one byte in data mode. Negative = failure, else the byte read back.
 std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte);
+
+// Searches the bus (Search ROM) for every device on it. Stores the ROM codes
+// found, family code first, in found[0] to found[capacity - 1] in search
+// order; codes that fail their CRC-8 are left out (and said so in a cause
+// line, diagnostics.h). Returns how many good codes the bus holds, which may
+// exceed `capacity` (only the first `capacity` are stored; a null `found`
+// with capacity 0 only counts), 0 when no device answers the reset, or a
+// negative result: kBusShorted, kSearchFailed, kNotSupported, the adapter's
+// own failures. Needs a session set up by TMSetup, like TMAccess.
+std::int16_t TMSearch(std::int32_t session, kv517::RomCode* found, std::int16_t capacity);
 
 // Ends the session and frees its port. 1 = ended.
 std::int16_t TMEndSession(std::int32_t session);

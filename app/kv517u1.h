@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/loop_timer.h"
 #include "settings/ini_file.h"
@@ -61,6 +62,8 @@ class TKV517f1 : public QWidget {
     double currentTture() const { return CurrentTture; }
     bool startupEnded() const { return startupEnded_; }
     void markStartupEnded() { startupEnded_ = true; }
+    // The settings file named on the command line; set before FormCreate.
+    void useSettingsFile(std::string path) { settingsFile_ = std::move(path); }
 
   private:
     void buildLayout();
@@ -88,6 +91,7 @@ class TKV517f1 : public QWidget {
     // never starts inside another one.
     bool startupEnded_ = false;
     bool passRunning_ = false;
+    std::string settingsFile_;
 };
 
 // The one main window of the program.

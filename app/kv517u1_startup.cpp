@@ -7,6 +7,7 @@
 
 #include "app/kv517u1.h"
 #include "app/memo_lines.h"
+#include "app/settings_location.h"
 #include "app/toolkit.h"
 #include "onewire/session.h"
 #include "report/credit.h"
@@ -27,9 +28,7 @@ void showStdMessage(const std::string& text) { Toolkit::showMessage(QString::fro
 
 void TKV517f1::FormCreate(QObject*) {
     setWindowTitle(QStringLiteral("KV517 25 Aug 06"));
-    IniPath =
-        (Toolkit::programFolder() + QLatin1Char('/') + QString::fromLatin1(settings::kIniFileName))
-            .toStdString();
+    IniPath = settingsFilePath(settingsFile_, Toolkit::programFolder().toStdString());
 
     if (!QFileInfo(QString::fromStdString(IniPath)).isFile())
         settings::WriteDefaultSettings(IniPath);

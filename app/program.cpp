@@ -64,6 +64,7 @@ int RunProgram(int argc, char** argv) {
         Toolkit::titleFromProgramPath(QCoreApplication::applicationFilePath()));
 
     TKV517f1 window;
+    window.useSettingsFile(line.settingsFile);
     StartMainWindow(window);
     // Invalid settings: the program ends as its message loop would start.
     if (Toolkit::endRequested()) return 0;

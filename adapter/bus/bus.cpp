@@ -29,4 +29,19 @@ std::uint8_t Bus::touchByte(std::uint8_t out) {
     return shorted_ ? 0 : line;
 }
 
+bool Bus::touchBit(bool out) {
+    bool line = out;
+    for (const auto& device : devices_) line = device->touchBit(out) && line;
+    return line && !shorted_;
+}
+
+adapter::Triplet Bus::triplet(bool preferred) {
+    adapter::Triplet seen;
+    seen.bit = touchBit(true);
+    seen.complement = touchBit(true);
+    seen.direction = adapter::tripletDirection(seen.bit, seen.complement, preferred);
+    touchBit(seen.direction);
+    return seen;
+}
+
 }  // namespace kv517::bus

@@ -23,7 +23,15 @@ double monotonicSeconds() {
 
 }  // namespace
 
-DemoPopulation::DemoPopulation() : clock_(monotonicSeconds) {}
+DemoPopulation::DemoPopulation() : clock_(monotonicSeconds) {
+    searchable_.push_back(std::make_shared<Ds18b20>(demoB20Rom()));
+    searchable_.push_back(std::make_shared<Ds18s20>(demoS20Rom()));
+    for (const auto& sensor : searchable_) sensors_.emplace(sensor->rom(), sensor);
+}
+
+RomCode DemoPopulation::demoB20Rom() { return makeRom(kFamilyDs18b20, 0x0000'071C'4A9B); }
+
+RomCode DemoPopulation::demoS20Rom() { return makeRom(kFamilyDs18s20, 0x0008'00FF'3B2C); }
 
 double DemoPopulation::roomTemperature(const RomCode& rom, double seconds) {
     const std::uint64_t hash = fnv1a(rom);
@@ -50,9 +58,25 @@ std::uint8_t DemoPopulation::touchByte(std::uint8_t out) {
         case State::Idle:
             return 0xFF;
         case State::RomCommand:
-            state_ = out == kv517::kMatchRom ? State::MatchRom : State::Idle;
             index_ = 0;
+            if (out == kv517::kSearchRom) {
+                // The fixed sensors search among themselves as on a bus of their own.
+                state_ = State::Search;
+                for (const auto& sensor : searchable_) {
+                    sensor->reset();
+                    sensor->touchByte(out);
+                }
+                return 0xFF;
+            }
+            state_ = out == kv517::kMatchRom ? State::MatchRom : State::Idle;
             return 0xFF;
+        case State::Search: {
+            std::uint8_t in = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (touchBit(((out >> bit) & 1) != 0)) in |= static_cast<std::uint8_t>(1u << bit);
+            }
+            return in;
+        }
         case State::MatchRom:
             match_[index_++] = out;
             if (index_ == match_.size()) {
@@ -64,6 +88,19 @@ std::uint8_t DemoPopulation::touchByte(std::uint8_t out) {
             return selected_->touchByte(out);
     }
     return 0xFF;
+}
+
+bool DemoPopulation::touchBit(bool out) {
+    if (state_ != State::Search) return true;
+    bool line = true;
+    for (const auto& sensor : searchable_) line = sensor->touchBit(out) && line;
+    for (const auto& sensor : searchable_) {
+        if (sensor->selected()) {
+            selected_ = select(sensor->rom());
+            state_ = State::Selected;
+        }
+    }
+    return line;
 }
 
 std::shared_ptr<Ds18x20> DemoPopulation::select(const RomCode& rom) {

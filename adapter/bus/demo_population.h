@@ -9,13 +9,16 @@
 // from a hash of its ROM code, drifting by a slow sine of a few tenths of a
 // degree over minutes. The clock is injectable so tests are deterministic.
 //
-// Only Match ROM selects: Skip ROM, Read ROM and Search ROM would need
-// every sensor of the population to answer at once, so they leave the
-// population idle until the next reset.
+// Two of its sensors are there from the start, a DS18B20 and a DS18S20 with
+// fixed ROM codes (demoB20Rom(), demoS20Rom()): Search ROM finds those two,
+// and selects the one it ends on like Match ROM would. Skip ROM and Read
+// ROM would need every sensor of the population to answer at once, so they
+// leave the population idle until the next reset.
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "adapter/bus/ds18x20.h"
 
@@ -32,6 +35,11 @@ class DemoPopulation final : public Device {
     // Sensors that never finish a conversion keep their power-on 85 degC.
     void setConverts(bool converts) { converts_ = converts; }
 
+    // The two sensors a search finds, with correct CRCs: the identities
+    // 530000071C4A9B28 and 59000800FF3B2C10.
+    static RomCode demoB20Rom();
+    static RomCode demoS20Rom();
+
     // The temperature the sensor with `rom` has at `seconds`.
     static double roomTemperature(const RomCode& rom, double seconds);
 
@@ -40,15 +48,17 @@ class DemoPopulation final : public Device {
 
     bool reset() override;
     std::uint8_t touchByte(std::uint8_t out) override;
+    bool touchBit(bool out) override;
 
   private:
-    enum class State { Idle, RomCommand, MatchRom, Selected };
+    enum class State { Idle, RomCommand, MatchRom, Search, Selected };
 
     std::shared_ptr<Ds18x20> select(const RomCode& rom);
 
     SecondsClock clock_;
     bool converts_ = true;
     std::map<RomCode, std::shared_ptr<Ds18x20>> sensors_;
+    std::vector<std::shared_ptr<Ds18x20>> searchable_;  // the fixed two
     State state_ = State::Idle;
     RomCode match_{};
     std::size_t index_ = 0;

@@ -25,6 +25,10 @@ std::uint8_t RomDevice::touchByte(std::uint8_t out) {
                 case kv517::kSkipRom:
                     state_ = State::Function;
                     break;
+                case kv517::kSearchRom:
+                    state_ = State::Search;
+                    slot_ = SearchSlot::Bit;
+                    break;
                 default:
                     state_ = State::Idle;
                     break;
@@ -42,10 +46,39 @@ std::uint8_t RomDevice::touchByte(std::uint8_t out) {
             if (++index_ == rom_.size()) state_ = State::Function;
             return byte;
         }
+        case State::Search: {
+            std::uint8_t in = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (touchBit(((out >> bit) & 1) != 0)) in |= static_cast<std::uint8_t>(1u << bit);
+            }
+            return in;
+        }
         case State::Function:
             return functionByte(out);
     }
     return 0xFF;
+}
+
+bool RomDevice::touchBit(bool out) {
+    if (state_ != State::Search) return true;
+    const bool bit = romBit(index_);
+    switch (slot_) {
+        case SearchSlot::Bit:
+            slot_ = SearchSlot::Complement;
+            return bit;
+        case SearchSlot::Complement:
+            slot_ = SearchSlot::Direction;
+            return !bit;
+        case SearchSlot::Direction:
+            slot_ = SearchSlot::Bit;
+            if (out != bit) {
+                state_ = State::Idle;
+            } else if (++index_ == 64) {
+                state_ = State::Function;
+            }
+            return true;
+    }
+    return true;
 }
 
 }  // namespace kv517::bus

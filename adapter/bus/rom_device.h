@@ -4,10 +4,11 @@
 // its function layer (the subclass).
 //
 // Supported ROM commands: Match ROM 0x55 (selects only on an exact match),
-// Skip ROM 0xCC and Read ROM 0x33. Search ROM 0xF0, Alarm Search 0xEC and
-// anything else need bit-level triplets that a byte-level model cannot
-// give, so the device goes idle: it drives nothing (reads 0xFF) until the
-// next reset.
+// Skip ROM 0xCC, Read ROM 0x33 and Search ROM 0xF0, whose triplets come as
+// single slots (bytes sent during a search count as eight slots each). A
+// device that wins all 64 triplets is selected. Alarm Search 0xEC and
+// anything else leave the device idle: it drives nothing (reads 0xFF) until
+// the next reset. Single slots outside a search read 1.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,7 @@ class RomDevice : public Device {
 
     bool reset() final;
     std::uint8_t touchByte(std::uint8_t out) final;
+    bool touchBit(bool out) final;
 
     // True between a selection and the next reset.
     bool selected() const { return state_ == State::Function; }
@@ -36,11 +38,16 @@ class RomDevice : public Device {
     virtual std::uint8_t functionByte(std::uint8_t out) = 0;
 
   private:
-    enum class State { Idle, RomCommand, MatchRom, ReadRom, Function };
+    enum class State { Idle, RomCommand, MatchRom, ReadRom, Search, Function };
+    // The three slots of one search triplet.
+    enum class SearchSlot { Bit, Complement, Direction };
+
+    bool romBit(std::size_t i) const { return ((rom_[i / 8] >> (i % 8)) & 1) != 0; }
 
     RomCode rom_;
     State state_ = State::Idle;  // silent until the first reset
-    std::size_t index_ = 0;      // byte position within Match ROM / Read ROM
+    std::size_t index_ = 0;      // byte position within Match ROM / Read ROM, bit within Search ROM
+    SearchSlot slot_ = SearchSlot::Bit;
 };
 
 }  // namespace kv517::bus

@@ -26,7 +26,7 @@ struct Port {
 struct SimState {
     std::map<std::int32_t, Port> ports;
     std::vector<Fault> faults;
-    std::array<int, 7> calls{};
+    std::array<int, 8> calls{};
 };
 
 SimState& state() {

@@ -3,7 +3,8 @@
 //
 // Ports:
 //   0      demo bus: every ROM code of family 0x10 or 0x28 answers as a
-//          sensor at a slowly drifting room temperature
+//          sensor at a slowly drifting room temperature; a search finds its
+//          two fixed sensors (DemoPopulation::demoB20Rom(), demoS20Rom())
 //   1      no adapter: the session does not start (kNoSuchPort)
 //   2      adapter that does not answer its setup: TMSetup gives kNoAdapter
 //   3      empty bus: TMAccess finds no presence pulse (kNoPresence)
@@ -17,7 +18,10 @@
 //   10-99  test buses, empty until a test attaches devices
 //   other  no such port (kNoSuchPort)
 //
-// Sessions refuse TMAccess and TMTouchByte with kNotSetUp until TMSetup has
+// TMSearch walks the port's bus bit by bit: on ports 5 to 7 it finds the
+// demo sensors (6 loses the adapter after it), on 8 it times out.
+//
+// Sessions refuse TMAccess, TMTouchByte and TMSearch with kNotSetUp until TMSetup has
 // succeeded, as a real adapter needs its setup first. TMAccess is a reset
 // with presence, then Match ROM and the eight ROM bytes; like a real adapter
 // it cannot see whether any device matched.
@@ -43,7 +47,7 @@ inline constexpr std::int32_t kTimeoutPort = 8;
 inline constexpr std::int32_t kFirstTestPort = 10;
 inline constexpr std::int32_t kLastTestPort = 99;
 
-enum class Op { StartSession, Setup, Valid, Rom, Access, TouchByte, EndSession };
+enum class Op { StartSession, Setup, Valid, Rom, Access, TouchByte, EndSession, Search };
 enum class Repeat { Once, FromThenOn };
 
 // The bus of `port`, made on first use and kept for the run.

@@ -2,9 +2,11 @@
 // sim_control.h), the injected faults, and the bus model behind them.
 
 #include <cstdint>
+#include <vector>
 
 #include "adapter/bus/rom_device.h"
 #include "adapter/results.h"
+#include "adapter/search.h"
 #include "adapter/sim/sim_calls.h"
 #include "adapter/sim/sim_port.h"
 
@@ -18,6 +20,33 @@ bool portExists(std::int32_t port) {
     return (port >= kDemoPort && port <= kTimeoutPort && port != kNoAdapterPort) ||
            (port >= kFirstTestPort && port <= kLastTestPort);
 }
+
+// The search's slots go straight to the bus model.
+class BusSearchLine final : public kv517::adapter::SearchLine {
+  public:
+    explicit BusSearchLine(bus::Bus& bus) : bus_(bus) {}
+
+    std::int16_t startPass() override {
+        switch (bus_.reset()) {
+            case bus::ResetResult::NoPresence:
+                return result::kNoPresence;
+            case bus::ResetResult::Short:
+                return result::kBusShorted;
+            case bus::ResetResult::Presence:
+                break;
+        }
+        bus_.touchByte(kv517::kSearchRom);
+        return result::kOk;
+    }
+
+    std::int16_t triplet(bool preferred, kv517::adapter::Triplet& seen) override {
+        seen = bus_.triplet(preferred);
+        return result::kOk;
+    }
+
+  private:
+    bus::Bus& bus_;
+};
 
 class SimSession final : public kv517::adapter::PortSession {
   public:
@@ -63,6 +92,17 @@ class SimSession final : public kv517::adapter::PortSession {
         const std::uint8_t back = bus_.touchByte(byte);
         if (port_ == kAdapterLostPort) lost_ = true;
         return back;
+    }
+
+    std::int16_t search(std::vector<RomCode>& found) override {
+        found.clear();
+        if (auto injected = enterCall(Op::Search)) return narrow(*injected);
+        if (const std::int16_t refused = refuseTraffic()) return refused;
+        if (port_ == kTimeoutPort) return result::kTimeout;
+        BusSearchLine line(bus_);
+        const std::int16_t res = kv517::adapter::searchBus(line, found);
+        if (port_ == kAdapterLostPort) lost_ = true;
+        return res;
     }
 
     std::int16_t end() override {

@@ -148,11 +148,50 @@ TEST_F(RomLayer, ReadRomAndSkipRomServeASingleDevice) {
     EXPECT_EQ(readByte(), 0x50);  // power-on reading, no conversion yet
 }
 
-TEST_F(RomLayer, SearchRomAndSilenceBeforeFirstResetLeaveTheLineHigh) {
+TEST_F(RomLayer, SilenceBeforeFirstResetAndAlarmSearchLeaveTheLineHigh) {
     for (std::uint8_t rom : first->rom()) EXPECT_EQ(bus.touchByte(rom), rom);  // no reset yet
+    EXPECT_TRUE(bus.touchBit(true));
+    bus.reset();
+    bus.touchByte(0xEC);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(readByte(), 0xFF);
+}
+
+// Search ROM slot by slot: the devices drive bit and complement, wired-AND;
+// a direction sends the other device out and the last one standing is selected.
+TEST_F(RomLayer, SearchTripletsFollowOneDeviceToItsSelection) {
     bus.reset();
     bus.touchByte(kv517::kSearchRom);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(readByte(), 0xFF);
+    // Family 0x28 and 0x10 differ first at bit 3: 0x28 has it set.
+    for (int i = 0; i < 3; ++i) {
+        const adapter::Triplet seen = bus.triplet(true);
+        EXPECT_FALSE(seen.bit);
+        EXPECT_TRUE(seen.complement);
+        EXPECT_FALSE(seen.direction);
+    }
+    const adapter::Triplet split = bus.triplet(true);
+    EXPECT_FALSE(split.bit);
+    EXPECT_FALSE(split.complement);
+    EXPECT_TRUE(split.direction);
+    for (int i = 4; i < 64; ++i) {
+        const bool romBit = (first->rom()[i / 8] >> (i % 8)) & 1;
+        const adapter::Triplet seen = bus.triplet(!romBit);  // preference overruled
+        EXPECT_EQ(seen.bit, romBit) << i;
+        EXPECT_EQ(seen.complement, !romBit) << i;
+    }
+    EXPECT_TRUE(first->selected());
+    EXPECT_FALSE(second->selected());
+    bus.touchByte(kv517::kReadScratchpad);
+    EXPECT_EQ(readByte(), first->scratchpad()[0]);
+}
+
+TEST_F(RomLayer, BytesDuringASearchAreEightSlots) {
+    bus.detach(second.get());
+    bus.reset();
+    bus.touchByte(kv517::kSearchRom);
+    // Bit 0 of 0x28 is 0: slots read 0, 1, then a written 0 keeps the device in.
+    EXPECT_EQ(bus.touchByte(0xFB) & 0x07, 0x02);
+    bus.setShorted(true);
+    EXPECT_FALSE(bus.touchBit(true));
 }
 
 }  // namespace

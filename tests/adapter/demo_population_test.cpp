@@ -107,6 +107,21 @@ TEST_F(DemoBus, EachSensorKeepsItsOwnTemperatureAndScratchpad) {
     EXPECT_EQ(static_cast<std::int16_t>(pad[1] << 8 | pad[0]) / 16.0, celsiusA);
 }
 
+TEST_F(DemoBus, SearchSelectsTheFixedSensorItEndsOn) {
+    const RomCode fixed = DemoPopulation::demoS20Rom();
+    ASSERT_EQ(bus.reset(), ResetResult::Presence);
+    bus.touchByte(kv517::kSearchRom);
+    for (int i = 0; i < 64; ++i) {
+        const bool romBit = (fixed[i / 8] >> (i % 8)) & 1;
+        EXPECT_EQ(bus.triplet(romBit).direction, romBit) << i;
+    }
+    bus.touchByte(kv517::kReadScratchpad);
+    std::array<std::uint8_t, 9> pad{};
+    for (auto& byte : pad) byte = bus.touchByte(0xFF);
+    EXPECT_EQ(crc8(pad), 0);
+    EXPECT_EQ(population->sensor(fixed)->scratchpad(), pad);
+}
+
 TEST_F(DemoBus, SensorsThatNeverConvertReadEightyFiveDegrees) {
     population->setConverts(false);
     EXPECT_EQ(measure(makeRom(kFamilyDs18b20, 3)), 85.0);

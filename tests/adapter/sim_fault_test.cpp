@@ -30,6 +30,8 @@ std::int32_t resultOf(const ReadTrace& trace, Op op) {
             return trace.convert;
         case Op::EndSession:
             return trace.end;
+        case Op::Search:
+            break;  // a read does not search
     }
     return 0;
 }

@@ -65,8 +65,10 @@ class WindowHarness {
 
     std::string reportPath() const { return folder() + "/report.htm"; }
 
-    app::TKV517f1& start() {
+    // `settingsFile`: as if named by --settings.
+    app::TKV517f1& start(const std::string& settingsFile = {}) {
         window = std::make_unique<app::TKV517f1>();
+        window->useSettingsFile(settingsFile);
         app::StartMainWindow(*window);
         return *window;
     }
