@@ -32,7 +32,8 @@ std::int16_t searchBus(SearchLine& line, std::vector<RomCode>& found) {
                 return res;
             if (seen.bit && seen.complement) return result::kSearchFailed;
             // The branch left for this pass is gone: its devices have left the bus.
-            if (i == lastDisagreement && (seen.bit || seen.complement)) return result::kSearchFailed;
+            if (i == lastDisagreement && (seen.bit || seen.complement))
+                return result::kSearchFailed;
             if (!seen.bit && !seen.complement && !seen.direction) zeroTaken = i;
             setRomBit(rom, i, seen.direction);
         }

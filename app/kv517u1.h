@@ -92,6 +92,8 @@ class TKV517f1 : public QWidget {
     bool startupEnded_ = false;
     bool passRunning_ = false;
     std::string settingsFile_;
+    // Only a first start (no settings file read) may run without a report path.
+    bool settingsFileRead_ = false;
 };
 
 // The one main window of the program.

@@ -65,7 +65,6 @@ void TKV517f1::runPass() {
     } done{passRunning_};
     Panel1->hide();
     Toolkit::dispatch([this] { FetchTtureNWriteHTML(); });
-    forgetMemoEdits(Memo1);
 }
 
 void TKV517f1::FetchTtureNWriteHTML() {
@@ -88,9 +87,10 @@ void TKV517f1::FetchTtureNWriteHTML() {
         updateMemoLines(Memo1, lines);
     }
 
-    // Without a report path (a first start writes the settings file and
-    // reads none) there is nothing to save, and nothing worth a box.
-    if (OutputPath.empty()) return;
+    // A first start writes the settings file and reads none: until the user
+    // fills it in there is no report to save, and nothing worth a box. An
+    // empty path read from the file is a file that cannot be created.
+    if (OutputPath.empty() && !settingsFileRead_) return;
     report::SaveReport(toLocalEncoding(lines), OutputPath);
     RingIndex = report::NextRingIndex(RingIndex);
 }

@@ -32,13 +32,14 @@ void TKV517f1::FormCreate(QObject*) {
 
     if (!QFileInfo(QString::fromStdString(IniPath)).isFile())
         settings::WriteDefaultSettings(IniPath);
-    else
+    else {
+        settingsFileRead_ = true;
         ConvertChipIds(readSettings());
+    }
 
     RingIndex = 0;
     // The credit line takes the place of the template's placeholder.
     replaceMemoLine(Memo1, report::kCreditLine, QString::fromStdString(report::CreditLine()));
-    forgetMemoEdits(Memo1);
 }
 
 std::array<bool, 2> TKV517f1::readSettings() {

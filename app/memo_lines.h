@@ -1,5 +1,12 @@
 #pragma once
 // The line list of a plain-text control, as the report code addresses it.
+//
+// Edits made through here are the program's own: they leave no undo step
+// (a pass, or the credit line, cannot be undone away) and nothing in the
+// control's undo buffer, which over months of passes would otherwise grow
+// without end. They drop the undo history of the user's typing before them,
+// since those steps would no longer fit the text. The user's typing between
+// the program's edits stays undoable.
 
 #include <QString>
 #include <string>
@@ -15,8 +22,5 @@ std::vector<std::string> memoLines(const QPlainTextEdit* memo);
 void replaceMemoLine(QPlainTextEdit* memo, int line, const QString& text);
 // Writes back the lines that differ from what the control holds.
 void updateMemoLines(QPlainTextEdit* memo, const std::vector<std::string>& lines);
-// The program's own edits must not pile up as undo steps over a run of
-// months, nor let the user undo a pass (or the credit line) away.
-void forgetMemoEdits(QPlainTextEdit* memo);
 
 }  // namespace kv517::app

@@ -1,23 +1,22 @@
 #pragma once
+// Saving the report page: its bytes, and the file they replace.
 
-#include <sys/types.h>
-
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "fileio/replace_file.h"
+
 namespace kv517::report {
 
-// Writes at most size bytes to fd and returns how many it wrote, or -1 with
-// errno set; ::write by default.
-using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+using fileio::ReserveFunction;
+using fileio::WriteFunction;
 
 struct SaveOptions {
     // fsync the new page before it replaces the old one, so that a power
     // loss cannot leave an empty report behind the rename.
     bool syncToDisk = true;
-    WriteFunction write;  // empty: ::write
+    WriteFunction write{};      // empty: ::write
+    ReserveFunction reserve{};  // empty: fallocate, for the in-place rewrite
 };
 
 // The bytes of the report file: every line followed by CR LF, nothing else.
@@ -31,10 +30,11 @@ std::string ReportBytes(const std::vector<std::string>& lines);
 // temporary file and leaves the old report untouched. The folder is never
 // created.
 //
-// Two cases keep the plain in-place rewrite, since a replacement cannot
-// stand in for the old file there: an existing report in a folder where no
-// file may be created, and an existing report owned by someone whose
-// ownership the process cannot give a new file.
+// Two cases rewrite the report in place, since a replacement cannot stand
+// in for the old file there: an existing report in a folder where no file
+// may be created, and an existing report owned by someone whose ownership
+// the process cannot give a new file. The space for the new page is taken
+// before the old one is overwritten, so a full disk leaves the old page.
 //
 // A new report gets 0666 minus the umask; a replaced one keeps its mode. When path is a symbolic
 // link the link stays and its final target is replaced, so a report linked

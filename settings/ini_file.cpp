@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "fileio/fd.h"
+#include "fileio/replace_file.h"
 #include "settings/ini_text.h"
 #include "settings/number_rule.h"
 
@@ -21,29 +21,13 @@ enum class FileState { Read, Missing, Unusable };
 struct FileContents {
     FileState state = FileState::Missing;
     std::string text;
-    mode_t mode = 0;
-};
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
 };
 
 // O_NONBLOCK so that a pipe of that name cannot stall start-up; only a
 // regular file is read.
 FileContents readRegularFile(const std::string& path) {
     FileContents contents;
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const fileio::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         contents.state =
             errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unusable;
@@ -54,7 +38,6 @@ FileContents readRegularFile(const std::string& path) {
         contents.state = FileState::Unusable;
         return contents;
     }
-    contents.mode = st.st_mode & 07777;
     contents.text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -69,40 +52,6 @@ FileContents readRegularFile(const std::string& path) {
     }
     contents.state = FileState::Read;
     return contents;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-// Writes text beside path and renames it over path; false leaves path as it was.
-bool replaceFile(const std::string& path, std::string_view text, std::optional<mode_t> keepMode) {
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) return false;
-    }
-    if (raw < 0) return false;
-    Fd fd(raw);
-    const bool written = (!keepMode || ::fchmod(fd.get(), *keepMode) == 0) &&
-                         writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 &&
-                         ::close(fd.release()) == 0;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 std::string asReceived(std::string_view value) {
@@ -139,9 +88,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         throw std::runtime_error("Unable to write to " + path_);
     }
     const std::string text = SetIniValue(contents.text, section, key, value);
-    std::optional<mode_t> keepMode;
-    if (contents.state == FileState::Read) keepMode = contents.mode;
-    if (!replaceFile(path_, text, keepMode)) {
+    // The settings file is the program's own: a link in its place gives way
+    // to a plain file, and the file belongs to whoever last saved it.
+    const fileio::ReplaceOptions options{
+        .followLinks = false, .keepOwner = false, .inPlaceWhereNoReplacement = false, .sync = true};
+    if (fileio::replaceFile(path_, text, options) != fileio::ReplaceResult::Replaced) {
         throw std::runtime_error("Unable to write to " + path_);
     }
 }

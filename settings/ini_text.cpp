@@ -1,6 +1,7 @@
 #include "settings/ini_text.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace kv517::settings {
 namespace {
@@ -54,8 +55,8 @@ struct Entry {
     std::string_view value;
 };
 
-Entry parse(std::string_view text, const Line& line) {
-    const std::string_view s = trim(text.substr(line.start, line.contentEnd - line.start));
+Entry parseContent(std::string_view content) {
+    const std::string_view s = trim(content);
     if (s.empty() || s.front() == ';') return {};
     if (s.front() == '[') {
         const std::size_t close = s.find(']');
@@ -67,20 +68,33 @@ Entry parse(std::string_view text, const Line& line) {
     return {Kind::Key, trim(s.substr(0, eq)), trim(s.substr(eq + 1))};
 }
 
+Entry parse(std::string_view text, const Line& line) {
+    return parseContent(text.substr(line.start, line.contentEnd - line.start));
+}
+
 std::string_view lineEndOf(std::string_view text) {
     const std::size_t lf = text.find('\n');
     if (lf != std::string_view::npos && (lf == 0 || text[lf - 1] != '\r')) return "\n";
     return "\r\n";
 }
 
+// A name is written only if the line it makes reads back as that very name:
+// a key such as "[x]" or ";x" would turn its line into a section header or a
+// comment, and blanks around a name would be dropped on reading.
+bool readsBackAs(Kind kind, std::string_view line, std::string_view name) {
+    const Entry entry = parseContent(line);
+    return entry.kind == kind && entry.name == name;
+}
+
 void checkWritable(std::string_view section, std::string_view key, std::string_view value) {
     const auto hasBreak = [](std::string_view s) {
         return s.find_first_of("\r\n") != std::string_view::npos;
     };
-    if (hasBreak(section) || hasBreak(key) || hasBreak(value) ||
-        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        trim(key).empty()) {
-        throw std::invalid_argument("Settings names and values must fit on one line");
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value) || key.empty() ||
+        !readsBackAs(Kind::Section, "[" + std::string(section) + "]", section) ||
+        !readsBackAs(Kind::Key, std::string(key) + "=", key)) {
+        throw std::invalid_argument(
+            "Settings names must read back as written, and values fit on one line");
     }
 }
 
@@ -134,7 +148,10 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     const std::string_view after = insertAfter ? text.substr(insertAfter->end) : std::string_view{};
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
     result.append(before);
-    if (!before.empty() && before.back() != '\n') result.append(eol);
+    // A last line without its line end gets one; if it ends in a bare CR,
+    // that CR stays part of the line only ahead of a CR LF.
+    if (!before.empty() && before.back() != '\n')
+        result.append(before.back() == '\r' ? "\r\n" : eol);
     if (!insertAfter) result.append("[").append(section).append("]").append(eol);
     result.append(key).append("=").append(value).append(eol);
     result.append(after);

@@ -26,7 +26,8 @@
 // - A new section goes at the end as "[section]" and "key=value", with no
 //   blank line before it.
 // - New lines end like the text's first line end (CR LF or LF); a text with
-//   no line end gets CR LF.
+//   no line end gets CR LF. A last line without a line end gets one; CR LF
+//   when it ends in a CR, so that the CR stays part of its value.
 
 #include <optional>
 #include <string>
@@ -39,8 +40,10 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
                                              std::string_view key);
 
 // The text with key in section set to value. Throws std::invalid_argument
-// when a name or the value would break the line structure (a line break, a
-// "]" in a section name, a "=" in a key name, an empty key name).
+// when a name or the value would break the line structure (a line break) or
+// a name would not read back as itself: blanks around it, a "]" in a
+// section name, a "=" in a key name, a key name that starts with "[" or ";"
+// (its line would be a section header or a comment), an empty key name.
 std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value);
 

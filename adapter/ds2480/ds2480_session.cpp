@@ -28,6 +28,10 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
     if (desync_) {
         if (const auto res = settle(deadline); res != r::kOk) return res;
     }
+    // Whatever waits unread now answers nothing we are about to send: the
+    // surplus of an earlier reply, or noise. Taken as the next reply, it
+    // would shift every reply after it by as many bytes.
+    if (!out.empty()) transport_->flushInput();
     IoStatus status = transport_->write(out, deadline);
     if (status == IoStatus::Ok && traffic_) traffic_->bytesWritten += out.size();
     std::size_t got = 0;

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "adapter/bus/crc8.h"
-#include "adapter/bus/ds18x20.h"
 #include "adapter/bus/demo_population.h"
+#include "adapter/bus/ds18x20.h"
 #include "adapter/tmex.h"
 #include "sim_fixture.h"
 #include "support/collected_diagnostics.h"
@@ -107,40 +107,61 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BusSearch,
     ::testing::Values(
         SearchCase{"OneSensor", 10, [](bus::Bus& b) { attach(b, {kOne}); }, 1, {kOne}},
-        SearchCase{"TwoSensors", 10, [](bus::Bus& b) { attach(b, {kOne, kOther}); }, 2,
+        SearchCase{"TwoSensors",
+                   10,
+                   [](bus::Bus& b) {
+                       attach(b, {kOne, kOther});
+                   },
+                   2,
                    {kOne, kOther}},
         SearchCase{"TenWithSharedPrefixes", 10,
                    [](bus::Bus& b) { attach(b, tenWithSharedPrefixes()); }, 10,
                    tenWithSharedPrefixes()},
-        SearchCase{"SameSensorTwiceCountsOnce", 10,
-                   [](bus::Bus& b) { attach(b, {kOne, kOne}); }, 1, {kOne}},
+        SearchCase{"SameSensorTwiceCountsOnce",
+                   10,
+                   [](bus::Bus& b) {
+                       attach(b, {kOne, kOne});
+                   },
+                   1,
+                   {kOne}},
         SearchCase{"EmptyBus", 10, nullptr, 0, {}},
         SearchCase{"EmptyBusPort", sim::kEmptyBusPort, nullptr, 0, {}},
         SearchCase{"ShortedBus", sim::kShortedBusPort, nullptr, result::kBusShorted, {}},
-        SearchCase{"ShortedWithSensors", 10,
+        SearchCase{"ShortedWithSensors",
+                   10,
                    [](bus::Bus& b) {
                        attach(b, {kOne});
                        b.setShorted(true);
                    },
-                   result::kBusShorted, {}},
-        SearchCase{"SensorFallsSilentInMidPass", 10,
+                   result::kBusShorted,
+                   {}},
+        SearchCase{"SensorFallsSilentInMidPass",
+                   10,
                    [](bus::Bus& b) { b.attach(std::make_shared<FadingSensor>(kOne, 100)); },
-                   result::kSearchFailed, {}},
-        SearchCase{"SecondSensorFallsSilentInItsPass", 10,
+                   result::kSearchFailed,
+                   {}},
+        SearchCase{"SecondSensorFallsSilentInItsPass",
+                   10,
                    [](bus::Bus& b) {
                        attach(b, {kOne});
                        // The two part ways at bit 8; 200 slots see the first pass
                        // through, the second loses it before the parting.
                        b.attach(std::make_shared<FadingSensor>(b20(0x0517'2481), 200));
                    },
-                   result::kSearchFailed, {}},
-        SearchCase{"SensorGoneBeforeTheNextPass", 10,
+                   result::kSearchFailed,
+                   {}},
+        SearchCase{"SensorGoneBeforeTheNextPass",
+                   10,
                    [](bus::Bus& b) {
                        b.attach(std::make_shared<FadingSensor>(kOne, 10000, 1));
                        b.attach(std::make_shared<FadingSensor>(kOther, 10000, 1));
                    },
-                   result::kSearchFailed, {}},
-        SearchCase{"DemoBusFindsItsTwoFixedSensors", sim::kDemoPort, nullptr, 2,
+                   result::kSearchFailed,
+                   {}},
+        SearchCase{"DemoBusFindsItsTwoFixedSensors",
+                   sim::kDemoPort,
+                   nullptr,
+                   2,
                    {bus::DemoPopulation::demoB20Rom(), bus::DemoPopulation::demoS20Rom()}},
         SearchCase{"AdapterThatTimesOut", sim::kTimeoutPort, nullptr, result::kTimeout, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -179,7 +200,8 @@ TEST_F(SimTest, SearchCountsBeyondCapacityAndChecksItsArguments) {
 }
 
 TEST_F(SimTest, SensorsFoundBySearchReadLikeAnyOther) {
-    for (const RomCode& rom : {bus::DemoPopulation::demoB20Rom(), bus::DemoPopulation::demoS20Rom()}) {
+    for (const RomCode& rom :
+         {bus::DemoPopulation::demoB20Rom(), bus::DemoPopulation::demoS20Rom()}) {
         const ReadTrace trace = readSensor(sim::kDemoPort, rom);
         const auto pad = trace.bytes();
         EXPECT_EQ(bus::crc8(pad), 0);
@@ -224,8 +246,7 @@ TEST(SearchAlgorithm, StopsAtTheFirstFailureOfTheLine) {
         return result::kOk;
     };
     const Case cases[] = {
-        {"ResetTimesOut",
-         [](ScriptedLine& l) { l.start = [](int) { return result::kTimeout; }; },
+        {"ResetTimesOut", [](ScriptedLine& l) { l.start = [](int) { return result::kTimeout; }; },
          result::kTimeout, 0},
         {"TripletLosesThePort",
          [](ScriptedLine& l) {

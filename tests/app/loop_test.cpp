@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <filesystem>
 
 #include "support/window_harness.h"
@@ -24,6 +29,16 @@ void attachSensors() {
     s20->setRawTemperature(0x00, 0x32);
     kv517::sim::bus(kPort).attach(b20);
     kv517::sim::bus(kPort).attach(s20);
+}
+
+// Typing as the user does, one key at a time.
+void type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 std::string expectedFile(const WindowHarness& h) {
@@ -173,6 +188,54 @@ TEST(Loop, FirstStartLoopSavesNothingAndShowsNothing) {
     EXPECT_TRUE(h.boxes.empty());
     EXPECT_EQ(h.line(5), "- - - - 14/03/2024 14:05:00 ");
     EXPECT_EQ(w.ringIndex(), 0);
+}
+
+TEST(Loop, EmptyReportPathFromTheSettingsFileIsReported) {
+    WindowHarness h;
+    h.writeSettings({"[adapter]", "type=99", "port=" + std::to_string(kPort), "[chips]",
+                     "0=5E0000071C4A9B28", "1=A1000800FF3B2C10", "1Wire Enabled=y", "[output]",
+                     "pathandname=", "freq=1"});
+    auto& w = h.start();
+    attachSensors();
+    EXPECT_EQ(w.laOutputFile->text().toStdString(), "");
+    w.Timer1.fire();
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_EQ(h.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(h.boxTexts()[0], "Cannot create file .");
+    EXPECT_EQ(w.ringIndex(), 0);
+    EXPECT_EQ(h.line(10), "^^^ Newest<br>");
+    EXPECT_TRUE(w.Timer1.ticking());
+}
+
+TEST(Loop, UserTypingStaysUndoableWhilePassesLeaveNoUndoStep) {
+    WindowHarness h;
+    h.writeValidSettings(kPort, "c", "", "n");
+    auto& w = h.start();
+    QTextDocument* document = w.Memo1->document();
+    EXPECT_FALSE(document->isUndoAvailable()) << "the credit line cannot be undone away";
+    QTextCursor cursor(document->findBlockByNumber(19));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    w.Memo1->setTextCursor(cursor);
+
+    type(w.Memo1, "mine");
+    EXPECT_EQ(h.line(19), "<br><br>mine");
+    w.Memo1->undo();
+    EXPECT_EQ(h.line(19), "<br><br>");
+    w.Memo1->redo();
+    EXPECT_EQ(h.line(19), "<br><br>mine");
+
+    w.Timer1.fire();
+    EXPECT_EQ(h.line(5), "- - - - 14/03/2024 14:05:00 ");
+    EXPECT_FALSE(document->isUndoAvailable());
+    EXPECT_NE(WindowHarness::readFile(h.reportPath()).find("<br><br>mine\r\n"), std::string::npos);
+
+    // Typing after the pass undoes back to the pass's text, never past it.
+    type(w.Memo1, " too");
+    EXPECT_EQ(h.line(19), "<br><br>mine too");
+    w.Memo1->undo();
+    EXPECT_EQ(h.line(19), "<br><br>mine");
+    EXPECT_FALSE(document->isUndoAvailable());
+    EXPECT_EQ(h.line(5), "- - - - 14/03/2024 14:05:00 ");
 }
 
 TEST(Loop, TimeStampFollowsTheLocale) {

@@ -223,6 +223,20 @@ TEST_F(Ds2480SessionTest, RecoversFromATimeout) {
     EXPECT_EQ(session->access(rom), r::kOk);
 }
 
+// A byte nobody asked for, noise after the echo of Read Scratchpad, must
+// not pass for the temperature's low byte, nor shift the replies after it.
+TEST_F(Ds2480SessionTest, SurplusReplyBytesAreNotTakenForTheNextReply) {
+    setUp();
+    ASSERT_EQ(session->access(rom), r::kOk);
+    line->rewrite = [](auto sent, Bytes& replies) {
+        if (sent.back() == 0xBE) replies.push_back(0x5A);
+    };
+    EXPECT_EQ(session->touchByte(0xBE), 0xBE);
+    // 85 degC, the power-on value: no conversion was asked for.
+    EXPECT_EQ(session->touchByte(0xFF), 0x50);
+    EXPECT_EQ(session->touchByte(0xFF), 0x05);
+}
+
 TEST_F(Ds2480SessionTest, AnAdapterThatNeverStopsTalkingTimesOut) {
     setUp();
     line->silent = true;

@@ -100,12 +100,55 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"CommentedKeyUntouched", "[a]\n;k=1\n", "a", "k", "v", "[a]\nk=v\n;k=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IniSet, RefusesWhatWouldBreakTheLines) {
-    EXPECT_THROW(SetIniValue("", "a", "k", "two\nlines"), std::invalid_argument);
-    EXPECT_THROW(SetIniValue("", "a", "k", "cr\ronly"), std::invalid_argument);
-    EXPECT_THROW(SetIniValue("", "a]", "k", "v"), std::invalid_argument);
-    EXPECT_THROW(SetIniValue("", "a", "k=x", "v"), std::invalid_argument);
-    EXPECT_THROW(SetIniValue("", "a", " ", "v"), std::invalid_argument);
+// Refused: anything that would split the line, or a name whose line would
+// not read back as that name.
+TEST(IniSet, RefusesWhatWouldChangeTheLines) {
+    struct Refused {
+        const char* why;
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    const Refused cases[] = {
+        {"line break in the value", "a", "k", "two\nlines"},
+        {"bare CR in the value", "a", "k", "cr\ronly"},
+        {"line break in the key", "a", "k\nx", "v"},
+        {"line break in the section", "a\r\nb", "k", "v"},
+        {"bracket ends the section name", "a]", "k", "v"},
+        {"equals sign ends the key name", "a", "k=x", "v"},
+        {"empty key", "a", "", "v"},
+        {"blank key", "a", " ", "v"},
+        {"key opens a section", "a", "[b]", "v"},
+        {"key opens an unclosed section", "a", "[b", "v"},
+        {"key starts a comment", "a", ";k", "v"},
+        {"blanks before the key", "a", " k", "v"},
+        {"tab after the key", "a", "k\t", "v"},
+        {"blanks around the section", " a ", "k", "v"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_THROW(SetIniValue("[a]\nk=1\n", c.section, c.key, c.value), std::invalid_argument);
+    }
+    // Such characters inside a name, where they change nothing, are fine.
+    const std::string edited = SetIniValue("", "a[1;2", "k[;]x", "v");
+    EXPECT_EQ(FindIniValue(edited, "a[1;2", "k[;]x"), std::optional<std::string_view>("v"));
+}
+
+// A last line without a line end that ends in a bare CR keeps that CR as
+// part of its value when a line is added after it.
+TEST(IniSet, BareCrAtTheEndStaysInItsValue) {
+    const std::string value = "5E0000071C4A9B28\r";
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        const std::string before = "[chips]" + lineEnd + "0=" + value;
+        for (const char* section : {"output", "chips"}) {
+            SCOPED_TRACE(shown(before) + " adding to [" + section + "]");
+            const std::string edited = SetIniValue(before, section, "freq", "30");
+            EXPECT_EQ(FindIniValue(edited, "chips", "0"), std::optional<std::string_view>(value))
+                << shown(edited);
+            EXPECT_EQ(FindIniValue(edited, section, "freq"), std::optional<std::string_view>("30"));
+            EXPECT_EQ(edited.substr(0, before.size() + 2), before + "\r\n");
+        }
+    }
 }
 
 // Whatever the text was, the value written is the value read, and writing

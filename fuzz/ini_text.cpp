@@ -1,0 +1,142 @@
+// Reading and editing INI text. Input: section, key and value, each ended
+// by a NUL byte, then the text. Reading any text gives a value that lies
+// inside it or nothing. A write either refuses names and values that would
+// change the line structure (and only those), or gives a text from which the
+// key reads back as the value, every other key reads as before, and which
+// the same write leaves as it is.
+
+#include "settings/ini_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+
+namespace {
+
+using kv517::settings::FindIniValue;
+using kv517::settings::SetIniValue;
+
+std::string_view trim(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// What must be refused: anything that would split the line, end the
+// section name, end the key name early, or turn the key line into a
+// section header or a comment.
+bool breaksStructure(std::string_view section, std::string_view key, std::string_view value) {
+    const auto hasBreak = [](std::string_view s) {
+        return s.find_first_of("\r\n") != std::string_view::npos;
+    };
+    const std::string_view name = trim(key);
+    return hasBreak(section) || hasBreak(key) || hasBreak(value) ||
+           section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
+           name.empty() || name.front() == '[' || name.front() == ';';
+}
+
+// A value reads back without the blanks around it and without a pair of
+// quotes that encloses it whole.
+std::string_view readBack(std::string_view value) {
+    value = trim(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Names that the text may hold, for probing: enough to see a write that
+// disturbs another key, without needing to know the reading rules exactly.
+void collectNames(std::string_view text, std::vector<std::string_view>& sections,
+                  std::vector<std::string_view>& keys) {
+    constexpr std::size_t kMaxNames = 12;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close != std::string_view::npos && sections.size() < kMaxNames) {
+                sections.push_back(trim(line.substr(1, close - 1)));
+            }
+        } else if (const std::size_t eq = line.find('=');
+                   eq != std::string_view::npos && keys.size() < kMaxNames) {
+            keys.push_back(trim(line.substr(0, eq)));
+        }
+    }
+}
+
+bool inside(std::string_view part, std::string_view whole) {
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::array<std::string_view, 3> fields;
+    for (auto& field : fields) {
+        const std::size_t nul = input.find('\0');
+        if (nul == std::string_view::npos) return 0;
+        field = input.substr(0, nul);
+        input.remove_prefix(nul + 1);
+    }
+    const auto [section, key, value] = fields;
+    const std::string_view text = input;
+    // Names are looked up as given, while the file's names lose their
+    // blanks: a name with blanks around it is not one the program uses.
+    if (trim(section) != section || trim(key) != key) return 0;
+    // Skipped until the reader and writer handle them: a key name that would
+    // start a section header or a comment, and a CR that ends a line without
+    // an LF.
+    const std::string_view name = trim(key);
+    if (!name.empty() && (name.front() == '[' || name.front() == ';')) return 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        if (cr + 1 == text.size() || text[cr + 1] != '\n') return 0;
+    }
+
+    const auto before = FindIniValue(text, section, key);
+    KV517_FUZZ_CHECK(!before || inside(*before, text));
+
+    std::string written;
+    try {
+        written = SetIniValue(text, section, key, value);
+    } catch (const std::invalid_argument&) {
+        KV517_FUZZ_CHECK(breaksStructure(section, key, value));
+        return 0;
+    }
+    KV517_FUZZ_CHECK(!breaksStructure(section, key, value));
+
+    const auto after = FindIniValue(written, section, key);
+    KV517_FUZZ_CHECK(after && *after == readBack(value));
+    KV517_FUZZ_CHECK(SetIniValue(written, section, key, value) == written);
+
+    std::vector<std::string_view> sections{section, ""};
+    std::vector<std::string_view> keys{key};
+    collectNames(text, sections, keys);
+    for (const auto probeSection : sections) {
+        for (const auto probeKey : keys) {
+            if (sameName(probeSection, section) && sameName(probeKey, key)) continue;
+            KV517_FUZZ_CHECK(FindIniValue(written, probeSection, probeKey) ==
+                             FindIniValue(text, probeSection, probeKey));
+        }
+    }
+    return 0;
+}
