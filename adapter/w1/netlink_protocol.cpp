@@ -164,7 +164,8 @@ std::vector<std::uint8_t> masterCommandRequest(std::uint32_t seq, std::uint32_t 
 
 std::vector<std::uint32_t> decodeMasterIds(std::span<const std::uint8_t> data) {
     std::vector<std::uint32_t> ids;
-    for (std::size_t at = 0; at + 4 <= data.size(); at += 4) ids.push_back(get<std::uint32_t>(data, at));
+    for (std::size_t at = 0; at + 4 <= data.size(); at += 4)
+        ids.push_back(get<std::uint32_t>(data, at));
     return ids;
 }
 

@@ -88,9 +88,9 @@ IoStatus NetlinkTransport::send(std::span<const std::uint8_t> datagram) {
     kernel.nl_family = AF_NETLINK;  // port 0: the kernel
     for (;;) {
         // A connected socket pair ignores the address.
-        const ssize_t n = ::sendto(fd_, datagram.data(), datagram.size(),
-                                   MSG_DONTWAIT | MSG_NOSIGNAL,
-                                   reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+        const ssize_t n =
+            ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
         if (n == static_cast<ssize_t>(datagram.size())) return IoStatus::Ok;
         if (n >= 0) return IoStatus::Lost;
         switch (errno) {
@@ -122,8 +122,9 @@ IoStatus NetlinkTransport::receive(std::vector<std::uint8_t>& datagram,
 
         sockaddr_nl from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const ssize_t n =
+            ::recvfrom(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC,
+                       reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0) {
             // ENOBUFS: the kernel dropped replies for want of room; the
             // wait for ours then ends at its deadline.

@@ -76,9 +76,9 @@ adapter::OpenResult openPort(std::int32_t portNum) {
         result.result = startResult(opened.error);
         return result;
     }
-    result.session = std::make_unique<W1Session>(std::move(opened.transport), portNum,
-                                                 operationTimeout(),
-                                                 std::min(operationTimeout(), kListTimeout));
+    result.session =
+        std::make_unique<W1Session>(std::move(opened.transport), portNum, operationTimeout(),
+                                    std::min(operationTimeout(), kListTimeout));
     return result;
 }
 

@@ -116,9 +116,8 @@ std::int16_t W1Session::runCommands(std::span<const nl::Command> commands,
                                     std::vector<CommandReply>& replies) {
     const std::uint32_t seq = g_nextSeq++;
     const std::uint32_t ack = ackFor(seq);
-    if (const auto res =
-            sendRequest(nl::masterCommandRequest(seq, ack, static_cast<std::uint32_t>(master_),
-                                                 commands));
+    if (const auto res = sendRequest(
+            nl::masterCommandRequest(seq, ack, static_cast<std::uint32_t>(master_), commands));
         res != r::kOk)
         return res;
 
@@ -172,7 +171,8 @@ std::int16_t W1Session::setup() {
     if (res == r::kOk) {
         std::string known;
         for (const std::uint32_t id : ids)
-            known += (known.empty() ? "" : ", ") + std::string("w1_bus_master") + std::to_string(id);
+            known +=
+                (known.empty() ? "" : ", ") + std::string("w1_bus_master") + std::to_string(id);
         adapter::diagnosef("kv517: w1_bus_master%d: no such bus master (the kernel has %s)",
                            master_, known.empty() ? "none" : known.c_str());
         return static_cast<std::int16_t>(r::kNoSuchPort);

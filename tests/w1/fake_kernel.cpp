@@ -77,7 +77,8 @@ struct FakeKernel::Block {
         nl::ConnectorMessage reply = request;
         reply.ack = ack;
         const nl::Command one[] = {std::move(cmd)};
-        reply.messages = {nl::Message{nl::MsgType::MasterCmd, status, msg.id, nl::encodeCommands(one)}};
+        reply.messages = {
+            nl::Message{nl::MsgType::MasterCmd, status, msg.id, nl::encodeCommands(one)}};
         kernel.send(fd, reply);
         sentAny = true;
         last = reply;
@@ -275,7 +276,8 @@ void FakeKernel::runMasterCommand(Block& block, const nl::Message& msg) {
                 break;
             case nl::Cmd::Read:
                 data = nl::Command{c.cmd, {}};
-                for (std::size_t i = 0; i < c.data.size(); ++i) data->data.push_back(bus_.touchByte(0xFF));
+                for (std::size_t i = 0; i < c.data.size(); ++i)
+                    data->data.push_back(bus_.touchByte(0xFF));
                 break;
             case nl::Cmd::Write:
                 for (std::uint8_t b : c.data) bus_.touchByte(b);

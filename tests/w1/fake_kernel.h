@@ -74,7 +74,7 @@ class FakeKernel {
 
     mutable std::mutex mutex_;
     bus::Bus bus_;
-    std::vector<int> fds_;  // the kernel's ends
+    std::vector<int> fds_;    // the kernel's ends
     int wake_[2] = {-1, -1};  // a new connection wakes the thread's poll
     std::vector<std::uint32_t> masters_{1};
     bool alwaysPresence_ = false;

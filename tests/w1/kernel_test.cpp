@@ -4,7 +4,6 @@
 // answers must end at the master list's short deadline.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>

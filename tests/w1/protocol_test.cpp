@@ -26,21 +26,27 @@ TEST(W1Protocol, RequestsHaveTheKernelsLayout) {
     if (!littleEndian()) GTEST_SKIP() << "expected bytes are little-endian";
     // nlmsghdr: len, type NLMSG_DONE, flags, seq, port; cn_msg: idx 3, val 1,
     // seq, ack, len, flags; w1_netlink_msg: type, status, len, id.
+    // clang-format off
     const Bytes list{
         48, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0,                          // nlmsghdr
         3,  0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0x80, 12, 0, 0, 0,          // cn_msg
-        6,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};                                     // LIST_MASTERS
+        6,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                      // LIST_MASTERS
+    };
+    // clang-format on
     EXPECT_EQ(nl::listMastersRequest(7, 0x8000'0007u), list);
 
     Bytes match{0x55};
     match.insert(match.end(), kRom.begin(), kRom.end());
     const nl::Command commands[] = {{nl::Cmd::Reset, {}}, {nl::Cmd::Touch, match}};
+    // clang-format off
     Bytes access{
         65, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0,                          // nlmsghdr
         3,  0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 1, 2, 3, 4, 29, 0, 0, 0,             // cn_msg
         4,  0, 17, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                     // MASTER_CMD, master 2
         5,  0, 0, 0,                                                              // RESET
-        4,  0, 9, 0};                                                             // TOUCH, 9 bytes
+        4,  0, 9, 0,                                                              // TOUCH, 9 bytes
+    };
+    // clang-format on
     access.insert(access.end(), match.begin(), match.end());
     EXPECT_EQ(nl::masterCommandRequest(9, 0x04030201u, 2, commands), access);
 }
@@ -48,11 +54,14 @@ TEST(W1Protocol, RequestsHaveTheKernelsLayout) {
 TEST(W1Protocol, ReadsTheKernelsReplies) {
     if (!littleEndian()) GTEST_SKIP() << "expected bytes are little-endian";
     // A TOUCH data reply: ack = seq + 1, the bytes read back in the command.
+    // clang-format off
     const Bytes touch{
-        53, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0,                          //
-        3,  0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 10, 0, 0, 0, 17, 0, 0, 0,            //
-        4,  0, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0,                                      //
-        4,  0, 1, 0, 0x91};
+        53, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0,                          // nlmsghdr
+        3,  0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 10, 0, 0, 0, 17, 0, 0, 0,            // cn_msg
+        4,  0, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0,                                      // MASTER_CMD, master 1
+        4,  0, 1, 0, 0x91,                                                        // TOUCH, 1 byte
+    };
+    // clang-format on
     const auto decoded = nl::decodeDatagram(touch);
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 1u);
@@ -128,14 +137,13 @@ TEST_P(W1ProtocolOverrun, IsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, W1ProtocolOverrun,
-    ::testing::Values(Corruption{"NlmsgLenPastTheDatagram", 0, 200, true},
-                      Corruption{"NlmsgLenShorterThanItsHeader", 0, 8, true},
-                      Corruption{"CnLenPastTheNlmsg", 32, 40, false},
-                      Corruption{"MsgLenPastTheCn", 38, 20, false},
-                      Corruption{"CmdLenPastTheMsg", 54, 9, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, W1ProtocolOverrun,
+                         ::testing::Values(Corruption{"NlmsgLenPastTheDatagram", 0, 200, true},
+                                           Corruption{"NlmsgLenShorterThanItsHeader", 0, 8, true},
+                                           Corruption{"CnLenPastTheNlmsg", 32, 40, false},
+                                           Corruption{"MsgLenPastTheCn", 38, 20, false},
+                                           Corruption{"CmdLenPastTheMsg", 54, 9, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(W1Protocol, ConnectorListNamesTheOneWireCallback) {
     struct Case {

@@ -2,6 +2,8 @@
 // and read routines, the messages they put on the connector, and the result
 // each kind of trouble gives.
 
+#include "onewire/session.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include "kernel_bus.h"
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
-#include "onewire/session.h"
 #include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
@@ -121,26 +122,31 @@ TEST_P(W1BackendFault, GivesItsResult) {
         EXPECT_EQ(got.readError, c.readError);
         EXPECT_EQ(got.adapterResult, c.adapterResult);
     }
-    EXPECT_EQ(diagnostics.take(), c.cause.empty() ? "" : "kv517: w1_bus_master1: " + c.cause + "\n");
+    EXPECT_EQ(diagnostics.take(),
+              c.cause.empty() ? "" : "kv517: w1_bus_master1: " + c.cause + "\n");
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, W1BackendFault,
     ::testing::Values(
-        FaultCase{"NoSuchMaster", [](KernelBus& k) { k.kernel.setMasters({3, 2}); }, false, 2,
-                  r::kNoSuchPort, 0, 0,
+        FaultCase{"NoSuchMaster",
+                  [](KernelBus& k) {
+                      k.kernel.setMasters({3, 2});
+                  },
+                  false, 2, r::kNoSuchPort, 0, 0,
                   "no such bus master (the kernel has w1_bus_master3, w1_bus_master2)"},
         FaultCase{"NoMasterAtAll", [](KernelBus& k) { k.kernel.setMasters({}); }, false, 2,
                   r::kNoSuchPort, 0, 0, "no such bus master (the kernel has none)"},
         FaultCase{"ConnectorSilent", [](KernelBus& k) { k.kernel.setSilent(true); }, false, 2,
                   r::kTimeout, 0, 0,
                   "the kernel's 1-Wire connector did not answer (is the module wire loaded?)"},
-        FaultCase{"EmptyBus", [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.detachAll(); }); },
-                  false, 0, 0, 4, r::kNoPresence, ""},
+        FaultCase{"EmptyBus",
+                  [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.detachAll(); }); }, false, 0,
+                  0, 4, r::kNoPresence, ""},
         FaultCase{"ShortedBus",
-                  [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.setShorted(true); }); }, false,
-                  0, 0, 4, r::kBusShorted, ""},
+                  [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.setShorted(true); }); },
+                  false, 0, 0, 4, r::kBusShorted, ""},
         FaultCase{"GarbledEcho", [](KernelBus& k) { k.kernel.setTouchXor(0x01); }, false, 0, 0, 4,
                   r::kEchoMismatch, ""},
         FaultCase{"CommandRefused", [](KernelBus& k) { k.kernel.setCommandStatus(EINVAL); }, false,
