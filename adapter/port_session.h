@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,41 @@ struct PortType {
     OpenResult (*open)(std::int32_t portNum);
 };
 
-// The built-in backends are listed in backends.cpp (a static registrar would
-// be dropped by the linker from a static library). Tests may add fakes here;
-// a type registered twice replaces the earlier entry.
-void registerPortType(const PortType& type);
+// Tests add fakes through this (the built-in backends are listed in
+// backends.cpp: a static registrar would be dropped by the linker from a
+// static library). While it lives, `type` opens through the fake; when it
+// goes, sessions of the type still open are dropped without ending, and the
+// backend registered before, if any, serves the type again.
+class ScopedPortType {
+  public:
+    explicit ScopedPortType(const PortType& type);
+    ~ScopedPortType();
+    ScopedPortType(const ScopedPortType&) = delete;
+    ScopedPortType& operator=(const ScopedPortType&) = delete;
+
+  private:
+    std::int16_t type_;
+    std::optional<PortType> previous_;
+};
 
 // Optional device path for a port type, from the settings file: when set,
 // the backend opens it in place of the path derived from the port number.
 void setPortDevice(std::int16_t portType, std::string path);
 std::string portDevice(std::int16_t portType);
+
+// Names a device for a port type while it lives (tests, benchmarks). When it
+// goes, sessions of the type still open are dropped without ending, since
+// they were opened on its device, and the earlier path comes back.
+class ScopedPortDevice {
+  public:
+    ScopedPortDevice(std::int16_t portType, std::string path);
+    ~ScopedPortDevice();
+    ScopedPortDevice(const ScopedPortDevice&) = delete;
+    ScopedPortDevice& operator=(const ScopedPortDevice&) = delete;
+
+  private:
+    std::int16_t type_;
+    std::string previous_;
+};
 
 }  // namespace kv517::adapter

@@ -35,8 +35,20 @@ Tables& tables() {
 
 }  // namespace
 
-void registerPortType(const PortType& type) {
-    if (type.type != 0 && type.open != nullptr) tables().types.insert_or_assign(type.type, type);
+ScopedPortType::ScopedPortType(const PortType& type) : type_(type.type) {
+    auto& types = tables().types;
+    if (const auto it = types.find(type_); it != types.end()) previous_ = it->second;
+    if (type.type != 0 && type.open != nullptr) types.insert_or_assign(type_, type);
+}
+
+ScopedPortType::~ScopedPortType() {
+    dropSessions(type_);
+    auto& types = tables().types;
+    if (previous_) {
+        types.insert_or_assign(type_, *previous_);
+    } else {
+        types.erase(type_);
+    }
 }
 
 void setPortDevice(std::int16_t portType, std::string path) {
@@ -45,6 +57,16 @@ void setPortDevice(std::int16_t portType, std::string path) {
     } else {
         tables().devices.insert_or_assign(portType, std::move(path));
     }
+}
+
+ScopedPortDevice::ScopedPortDevice(std::int16_t portType, std::string path)
+    : type_(portType), previous_(portDevice(portType)) {
+    setPortDevice(portType, std::move(path));
+}
+
+ScopedPortDevice::~ScopedPortDevice() {
+    dropSessions(type_);
+    setPortDevice(type_, previous_);
 }
 
 std::string portDevice(std::int16_t portType) {

@@ -25,8 +25,8 @@ PortSession* findSession(std::int32_t handle);
 // Removes the session from the table, returning it so its end() can run.
 std::unique_ptr<PortSession> takeSession(std::int32_t handle);
 
-// Drops every open session of `portType` without ending it, so a test can
-// start from a clean table.
+// Drops every open session of `portType` without ending it: what a test
+// left open when it stopped half-way (the scoped seams call this).
 void dropSessions(std::int16_t portType);
 
 std::size_t openSessionCount();

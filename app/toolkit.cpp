@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 namespace kv517::app {
 
@@ -56,8 +57,6 @@ QString Toolkit::programFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-void Toolkit::setProgramFolder(const QString& folder) { state().programFolder = folder; }
-
 void Toolkit::showMessage(const QString& text) { showBox(BoxKind::Message, text); }
 
 void Toolkit::showError(const QString& errorText) {
@@ -96,26 +95,30 @@ QDateTime Toolkit::now() {
     return QDateTime::currentDateTime();
 }
 
-void Toolkit::setClock(std::function<QDateTime()> clock) { state().clock = std::move(clock); }
-
 QLocale Toolkit::locale() {
     if (state().locale) return *state().locale;
     return QLocale::system();
 }
 
-void Toolkit::setLocale(std::optional<QLocale> locale) { state().locale = std::move(locale); }
-
 QString Toolkit::decimalSeparator() { return locale().decimalPoint(); }
 
-void Toolkit::setBoxHandler(BoxHandler handler) { state().boxHandler = std::move(handler); }
+ScopedBoxHandler::ScopedBoxHandler(Toolkit::BoxHandler handler)
+    : previous_(std::exchange(state().boxHandler, std::move(handler))) {}
+ScopedBoxHandler::~ScopedBoxHandler() { state().boxHandler = std::move(previous_); }
 
-void Toolkit::reset() {
-    State& s = state();
-    s.endRequested = false;
-    s.boxHandler = nullptr;
-    s.clock = nullptr;
-    s.locale.reset();
-    s.programFolder.clear();
-}
+ScopedClock::ScopedClock(std::function<QDateTime()> clock)
+    : previous_(std::exchange(state().clock, std::move(clock))) {}
+ScopedClock::~ScopedClock() { state().clock = std::move(previous_); }
+
+ScopedLocale::ScopedLocale(const QLocale& locale)
+    : previous_(std::exchange(state().locale, locale)) {}
+ScopedLocale::~ScopedLocale() { state().locale = std::move(previous_); }
+
+ScopedProgramFolder::ScopedProgramFolder(const QString& folder)
+    : previous_(std::exchange(state().programFolder, folder)) {}
+ScopedProgramFolder::~ScopedProgramFolder() { state().programFolder = std::move(previous_); }
+
+ScopedEndRequest::ScopedEndRequest() : previous_(std::exchange(state().endRequested, false)) {}
+ScopedEndRequest::~ScopedEndRequest() { state().endRequested = previous_; }
 
 }  // namespace kv517::app

@@ -29,7 +29,6 @@ class Toolkit {
 
     // Folder of the running executable, without a trailing slash.
     static QString programFolder();
-    static void setProgramFolder(const QString& folder);  // tests
 
     // Modal box with the text, an OK button and no icon.
     static void showMessage(const QString& text);
@@ -51,18 +50,73 @@ class Toolkit {
 
     // Wall clock and locale, pinned by tests.
     static QDateTime now();
-    static void setClock(std::function<QDateTime()> clock);
     static QLocale locale();
-    static void setLocale(std::optional<QLocale> locale);
     static QString decimalSeparator();
 
     // Tests: boxes are handed to this instead of being shown. The handler
     // runs where the box would be open, so it may tick timers or click.
     using BoxHandler = std::function<void(const BoxShown&)>;
-    static void setBoxHandler(BoxHandler handler);
+};
 
-    // Back to a fresh start: no end request, no overrides (tests).
-    static void reset();
+// The toolkit's seams for tests. Each sets its seam for as long as it lives
+// and puts back what was there before when it goes.
+
+class ScopedBoxHandler {
+  public:
+    explicit ScopedBoxHandler(Toolkit::BoxHandler handler);
+    ~ScopedBoxHandler();
+    ScopedBoxHandler(const ScopedBoxHandler&) = delete;
+    ScopedBoxHandler& operator=(const ScopedBoxHandler&) = delete;
+
+  private:
+    Toolkit::BoxHandler previous_;
+};
+
+class ScopedClock {
+  public:
+    explicit ScopedClock(std::function<QDateTime()> clock);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+  private:
+    std::function<QDateTime()> previous_;
+};
+
+class ScopedLocale {
+  public:
+    explicit ScopedLocale(const QLocale& locale);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+  private:
+    std::optional<QLocale> previous_;
+};
+
+// Stands in for the executable's folder.
+class ScopedProgramFolder {
+  public:
+    explicit ScopedProgramFolder(const QString& folder);
+    ~ScopedProgramFolder();
+    ScopedProgramFolder(const ScopedProgramFolder&) = delete;
+    ScopedProgramFolder& operator=(const ScopedProgramFolder&) = delete;
+
+  private:
+    QString previous_;
+};
+
+// No end request while it lives, whatever came before; one made meanwhile
+// is dropped when it goes.
+class ScopedEndRequest {
+  public:
+    ScopedEndRequest();
+    ~ScopedEndRequest();
+    ScopedEndRequest(const ScopedEndRequest&) = delete;
+    ScopedEndRequest& operator=(const ScopedEndRequest&) = delete;
+
+  private:
+    bool previous_;
 };
 
 }  // namespace kv517::app

@@ -101,7 +101,7 @@ void run(bool paced) {
         ds2480emu::attachSensors(bus, ds2480emu::defaultB20Rom(), ds2480emu::defaultS20Rom());
     });
     server.start();
-    adapter::setPortDevice(kType, server.slavePath());
+    const adapter::ScopedPortDevice device(kType, server.slavePath());
     const auto rom = ds2480emu::defaultB20Rom();
 
     std::printf("\n=== %s ===\n", paced ? "emulator paced at 9600 baud"
@@ -111,7 +111,6 @@ void run(bool paced) {
     print("Session start and adapter detection alone (DMLEstablishSession + TMEndSession):",
           measure(setupOnly), paced);
     server.stop();
-    adapter::dropSessions(kType);
 }
 
 }  // namespace

@@ -63,17 +63,15 @@ int main(int argc, char** argv) {
         reportFolder + "/kv517-soak-" + std::to_string(::getpid()) + ".htm";
     writeSettings(folder, reportPath);
 
-    using kv517::app::Toolkit;
-    Toolkit::reset();
-    kv517::sim::reset();
-    Toolkit::setProgramFolder(dir.path());
+    const kv517::sim::ScopedSimulation simulation;
+    const kv517::app::ScopedProgramFolder programFolder(dir.path());
     long boxes = 0;
-    Toolkit::setBoxHandler([&boxes](const kv517::app::BoxShown& box) {
+    const kv517::app::ScopedBoxHandler boxHandler([&boxes](const kv517::app::BoxShown& box) {
         if (boxes++ == 0) std::fprintf(stderr, "box: %s\n", box.text.toLocal8Bit().constData());
     });
     QDateTime clock(QDate(2024, 3, 14), QTime(14, 0, 0));
-    Toolkit::setClock([&clock] { return clock; });
-    Toolkit::setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const kv517::app::ScopedClock pinnedClock([&clock] { return clock; });
+    const kv517::app::ScopedLocale locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     // Each reading of the tick count moves it on by 100 ms: no real waits.
     std::uint32_t ticks = 0;
     kv517::onewire::setTickSource([&ticks] { return ticks += 100; });
@@ -99,7 +97,6 @@ int main(int argc, char** argv) {
         if (boxes > 0) std::printf("%ld boxes shown\n", boxes);
     }
     kv517::onewire::setTickSource({});
-    Toolkit::reset();
     std::filesystem::remove(reportPath);
 
     const long span = passes - kReportEvery;

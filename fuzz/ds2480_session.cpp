@@ -174,6 +174,8 @@ class BentLine final : public kv517::ds2480::Transport {
 
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
+    // Asked without traffic: a port is hung up once it has been lost.
+    bool hungUp() { return lost_; }
 
     // What the session read since its last write, and whether all of it
     // answers that write.
@@ -186,6 +188,7 @@ class BentLine final : public kv517::ds2480::Transport {
         return true;
     }
     bool lost() const { return lost_; }
+    unsigned writes() const { return writes_; }
     bool takeTimeout() { return std::exchange(sawTimeout_, false); }
 
   private:
@@ -226,7 +229,7 @@ class Run {
                     checkSetup(session_->setup());
                     break;
                 case 1:
-                    checkValid(session_->valid());
+                    checkValid();
                     break;
                 case 2:
                     checkAccess(nextRom());
@@ -274,9 +277,13 @@ class Run {
 
     // What every operation's result must agree with: a port once lost stays
     // lost, a closed session does nothing, a time-out was one.
-    void checkCommon(std::int16_t result) {
+    enum class Timeout { ThisOperation, Earlier };
+    void checkCommon(std::int16_t result, Timeout timeout = Timeout::ThisOperation) {
         const bool timedOut = line_->takeTimeout();
-        if (result == r::kTimeout) KV517_FUZZ_CHECK(timedOut);
+        everTimedOut_ = everTimedOut_ || timedOut;
+        if (result == r::kTimeout) {
+            KV517_FUZZ_CHECK(timeout == Timeout::ThisOperation ? timedOut : everTimedOut_);
+        }
         if (result == r::kPortLost) KV517_FUZZ_CHECK(line_->lost());
         if (ended_) {
             KV517_FUZZ_CHECK(result == r::kInvalidSession || result == r::kPortLost ||
@@ -301,11 +308,16 @@ class Run {
         setUp_ = true;
     }
 
-    void checkValid(std::int16_t result) {
-        checkCommon(result);
+    // The check may ask the chip, or answer from what the session has seen
+    // so far, a time-out included.
+    void checkValid() {
+        const unsigned writesBefore = line_->writes();
+        const std::int16_t result = session_->valid();
+        const bool asked = line_->writes() != writesBefore;
+        checkCommon(result, asked ? Timeout::ThisOperation : Timeout::Earlier);
         KV517_FUZZ_CHECK(result == r::kOk || result == r::kEchoMismatch || result == r::kTimeout ||
                          result == r::kPortLost || result == r::kInvalidSession);
-        if (result != r::kOk) return;
+        if (result != r::kOk || !asked) return;
         KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
         KV517_FUZZ_CHECK(p::configReadValue(line_->consumed()[0].byte) == std::uint8_t{0});
     }
@@ -364,6 +376,7 @@ class Run {
     BentLine* line_ = nullptr;
     std::unique_ptr<kv517::ds2480::Ds2480Session> session_;
     bool setUp_ = false;  // a setup has succeeded
+    bool everTimedOut_ = false;
     bool ended_ = false;
 };
 

@@ -1,9 +1,9 @@
 // Reading and editing INI text. Input: section, key and value, each ended
 // by a NUL byte, then the text. Reading any text gives a value that lies
 // inside it or nothing. A write either refuses names and values that would
-// change the line structure (and only those), or gives a text from which the
-// key reads back as the value, every other key reads as before, and which
-// the same write leaves as it is.
+// change the line structure or not read back (and only those), or gives a
+// text from which the key reads back as the value, every other key reads as
+// before, and which the same write leaves as it is.
 
 #include "settings/ini_text.h"
 
@@ -35,17 +35,18 @@ bool sameName(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// What must be refused: anything that would split the line, end the
-// section name, end the key name early, or turn the key line into a
-// section header or a comment.
-bool breaksStructure(std::string_view section, std::string_view key, std::string_view value) {
+// What must be refused: anything that would split the line, and a name
+// that would not read back as itself (blanks around it, a "]" ending the
+// section name early, a "=" ending the key name early, a key line that
+// would be a section header or a comment, an empty key name).
+bool mustRefuse(std::string_view section, std::string_view key, std::string_view value) {
     const auto hasBreak = [](std::string_view s) {
         return s.find_first_of("\r\n") != std::string_view::npos;
     };
-    const std::string_view name = trim(key);
-    return hasBreak(section) || hasBreak(key) || hasBreak(value) ||
-           section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-           name.empty() || name.front() == '[' || name.front() == ';';
+    return hasBreak(section) || hasBreak(key) || hasBreak(value) || trim(section) != section ||
+           trim(key) != key || section.find(']') != std::string_view::npos ||
+           key.find('=') != std::string_view::npos || key.empty() || key.front() == '[' ||
+           key.front() == ';';
 }
 
 // A value reads back without the blanks around it and without a pair of
@@ -99,18 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto [section, key, value] = fields;
     const std::string_view text = input;
-    // Names are looked up as given, while the file's names lose their
-    // blanks: a name with blanks around it is not one the program uses.
-    if (trim(section) != section || trim(key) != key) return 0;
-    // Skipped until the reader and writer handle them: a key name that would
-    // start a section header or a comment, and a CR that ends a line without
-    // an LF.
-    const std::string_view name = trim(key);
-    if (!name.empty() && (name.front() == '[' || name.front() == ';')) return 0;
-    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
-         cr = text.find('\r', cr + 1)) {
-        if (cr + 1 == text.size() || text[cr + 1] != '\n') return 0;
-    }
 
     const auto before = FindIniValue(text, section, key);
     KV517_FUZZ_CHECK(!before || inside(*before, text));
@@ -119,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         written = SetIniValue(text, section, key, value);
     } catch (const std::invalid_argument&) {
-        KV517_FUZZ_CHECK(breaksStructure(section, key, value));
+        KV517_FUZZ_CHECK(mustRefuse(section, key, value));
         return 0;
     }
-    KV517_FUZZ_CHECK(!breaksStructure(section, key, value));
+    KV517_FUZZ_CHECK(!mustRefuse(section, key, value));
 
     const auto after = FindIniValue(written, section, key);
     KV517_FUZZ_CHECK(after && *after == readBack(value));

@@ -57,6 +57,14 @@ Port& port(std::int32_t number) {
     return it->second;
 }
 
+void restoreFirstState() {
+    SimState& s = state();
+    s.faults.clear();
+    s.calls.fill(0);
+    for (auto& [number, p] : s.ports) initialise(number, p);
+    kv517::adapter::dropSessions(kType);
+}
+
 }  // namespace
 
 bus::Bus& bus(std::int32_t number) { return *port(number).bus; }
@@ -73,13 +81,9 @@ void throwInRom(int nthCall, Repeat repeat) {
 
 int callCount(Op op) { return state().calls.at(static_cast<std::size_t>(op)); }
 
-void reset() {
-    SimState& s = state();
-    s.faults.clear();
-    s.calls.fill(0);
-    for (auto& [number, p] : s.ports) initialise(number, p);
-    kv517::adapter::dropSessions(kType);
-}
+ScopedSimulation::ScopedSimulation() { restoreFirstState(); }
+
+ScopedSimulation::~ScopedSimulation() { restoreFirstState(); }
 
 std::optional<std::int32_t> enterCall(Op op) {
     SimState& s = state();

@@ -50,27 +50,36 @@ inline constexpr std::int32_t kLastTestPort = 99;
 enum class Op { StartSession, Setup, Valid, Rom, Access, TouchByte, EndSession, Search };
 enum class Repeat { Once, FromThenOn };
 
+// The simulated bus as a fresh run finds it, for as long as this lives: a
+// test makes one, then injects faults and attaches devices through the
+// functions below. When it goes, all of that is undone: faults and
+// counters are cleared, open sessions of the simulated bus are dropped
+// without ending, and every bus returns to its first state.
+class ScopedSimulation {
+  public:
+    ScopedSimulation();
+    ~ScopedSimulation();
+    ScopedSimulation(const ScopedSimulation&) = delete;
+    ScopedSimulation& operator=(const ScopedSimulation&) = delete;
+};
+
 // The bus of `port`, made on first use and kept for the run.
 bus::Bus& bus(std::int32_t port);
 
 // The sensor population of a demo port (0, 5 to 8); null on other ports.
 bus::DemoPopulation* demoPopulation(std::int32_t port);
 
-// The `nthCall`-th call of `op` (counted since reset(), from 1) returns
-// `result` instead of doing its work, and with FromThenOn so does every later
-// call. StartSession takes a negative start result. A later injection for the
-// same call wins.
+// The `nthCall`-th call of `op` (counted since the ScopedSimulation began,
+// from 1) returns `result` instead of doing its work, and with FromThenOn so
+// does every later call. StartSession takes a negative start result. A
+// later injection for the same call wins.
 void failCall(Op op, std::int32_t result, int nthCall = 1, Repeat repeat = Repeat::Once);
 
 // The `nthCall`-th call of TMRom raises a std::runtime_error in place of a
 // result; the library lets it through to the caller.
 void throwInRom(int nthCall = 1, Repeat repeat = Repeat::Once);
 
-// Calls of `op` that reached the simulated bus since reset().
+// Calls of `op` that reached the simulated bus since the ScopedSimulation began.
 int callCount(Op op);
-
-// Clears faults and counters, drops open sessions of the simulated bus
-// without ending them, and puts every bus back into its first state.
-void reset();
 
 }  // namespace kv517::sim

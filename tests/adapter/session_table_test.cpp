@@ -176,9 +176,10 @@ struct FakeSession : adapter::PortSession {
 constexpr std::int16_t kFakeType = 4242;
 
 TEST(Backend, FaultsInsideOperationsBecomeResultsAndEndStillFrees) {
-    adapter::registerPortType({kFakeType, [](std::int32_t) {
-                                   return adapter::OpenResult{0, std::make_unique<FakeSession>()};
-                               }});
+    const adapter::ScopedPortType fake(
+        {kFakeType, [](std::int32_t) {
+             return adapter::OpenResult{0, std::make_unique<FakeSession>()};
+         }});
     const std::int32_t handle = TMExtendedStartSession(0, kFakeType, nullptr);
     ASSERT_GE(handle, 1);
     EXPECT_EQ(TMTouchByte(handle, 0x1BE), 0xBE) << "only the low eight bits reach the bus";
@@ -198,6 +199,26 @@ TEST(Backend, FaultsInsideOperationsBecomeResultsAndEndStillFrees) {
     const std::int32_t again = TMExtendedStartSession(0, kFakeType, nullptr);
     EXPECT_GT(again, handle);
     EXPECT_EQ(TMEndSession(again), result::kOk);
+}
+
+TEST(Backend, ScopedTypeAndDeviceTakeTheirSessionsAndPutBackWhatWasThere) {
+    const adapter::ScopedPortDevice outer(kFakeType, "/dev/outer");
+    const int endsBefore = FakeSession::ends;
+    std::int32_t left = 0;
+    {
+        const adapter::ScopedPortType fake(
+            {kFakeType, [](std::int32_t) {
+                 return adapter::OpenResult{0, std::make_unique<FakeSession>()};
+             }});
+        const adapter::ScopedPortDevice inner(kFakeType, "/dev/inner");
+        EXPECT_EQ(adapter::portDevice(kFakeType), "/dev/inner");
+        left = TMExtendedStartSession(0, kFakeType, nullptr);
+        ASSERT_GE(left, 1);
+    }
+    EXPECT_EQ(adapter::portDevice(kFakeType), "/dev/outer");
+    EXPECT_EQ(TMValidSession(left), result::kInvalidSession) << "dropped without ending";
+    EXPECT_EQ(FakeSession::ends, endsBefore);
+    EXPECT_EQ(TMExtendedStartSession(0, kFakeType, nullptr), result::kNoSuchPortType);
 }
 
 }  // namespace

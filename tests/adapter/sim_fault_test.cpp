@@ -104,25 +104,30 @@ TEST_F(SimTest, CountsEveryCallOfAWholeRead) {
     EXPECT_EQ(sim::callCount(Op::EndSession), 1);
 }
 
-TEST_F(SimTest, ResetClearsFaultsCountersSessionsAndBuses) {
-    sim::failCall(Op::Setup, result::kNoAdapter, 1, sim::Repeat::FromThenOn);
-    auto sensor = std::make_shared<bus::Ds18b20>(kRom);
-    sim::bus(20).attach(sensor);
-    sim::bus(sim::kDemoPort).setShorted(true);
-    bus::Bus* demoBus = &sim::bus(sim::kDemoPort);
-    const std::int32_t left = TMExtendedStartSession(20, sim::kType, nullptr);
-    ASSERT_GE(left, 1);
-
-    sim::reset();
+TEST(ScopedSimulation, UndoesFaultsCountersSessionsAndBusesWhenItGoes) {
+    bus::Bus* demoBus = nullptr;
+    std::int32_t left = 0;
+    {
+        const sim::ScopedSimulation simulation;
+        sim::failCall(Op::Setup, result::kNoAdapter, 1, sim::Repeat::FromThenOn);
+        sim::bus(20).attach(std::make_shared<bus::Ds18b20>(kRom));
+        sim::bus(sim::kDemoPort).setShorted(true);
+        demoBus = &sim::bus(sim::kDemoPort);
+        left = TMExtendedStartSession(20, sim::kType, nullptr);
+        ASSERT_GE(left, 1);
+    }
     EXPECT_EQ(sim::callCount(Op::StartSession), 0);
-    EXPECT_EQ(TMValidSession(left), result::kInvalidSession);
     EXPECT_TRUE(sim::bus(20).devices().empty());
+    EXPECT_FALSE(sim::bus(sim::kDemoPort).shorted());
     EXPECT_EQ(&sim::bus(sim::kDemoPort), demoBus) << "buses live for the run";
     EXPECT_NE(sim::demoPopulation(sim::kDemoPort), nullptr);
-    const ReadTrace trace = readSensor(sim::kDemoPort, kRom);
-    EXPECT_EQ(trace.setup, result::kOk);
-    EXPECT_EQ(trace.access, result::kOk);
     EXPECT_EQ(sim::demoPopulation(sim::kFirstTestPort), nullptr);
+
+    const sim::ScopedSimulation next;
+    EXPECT_EQ(TMValidSession(left), result::kInvalidSession);
+    const ReadTrace trace = readSensor(sim::kDemoPort, kRom);
+    EXPECT_EQ(trace.setup, result::kOk) << "the injected fault went with its simulation";
+    EXPECT_EQ(trace.access, result::kOk);
 }
 
 }  // namespace

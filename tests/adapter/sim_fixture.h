@@ -15,9 +15,8 @@
 namespace kv517::test {
 
 class SimTest : public ::testing::Test {
-  protected:
-    void SetUp() override { sim::reset(); }
-    void TearDown() override { sim::reset(); }
+  private:
+    sim::ScopedSimulation simulation_;
 };
 
 // The results of every step of one read, in the order the program makes them.

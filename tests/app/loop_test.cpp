@@ -257,7 +257,7 @@ TEST(Loop, TimeStampFollowsTheLocale) {
         SCOPED_TRACE(c.line5);
         WindowHarness h;
         h.writeValidSettings(kPort, "c", "", "n");
-        kv517::app::Toolkit::setLocale(c.locale);
+        const kv517::app::ScopedLocale locale(c.locale);
         h.clock = QDateTime(QDate(2024, 3, 14), c.time);
         auto& w = h.start();
         w.Timer1.fire();

@@ -116,7 +116,7 @@ TEST(Readout, UnitChangeShowsFromTheNextReadOn) {
 
 TEST(Readout, CommaLocaleShowsADecimalComma) {
     WindowHarness h;
-    kv517::app::Toolkit::setLocale(QLocale(QLocale::German, QLocale::Germany));
+    const kv517::app::ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
     h.writeValidSettings(kPort, "c");
     h.start();
     attachSensors(0x01, 0x78, 0x00, 0x32);

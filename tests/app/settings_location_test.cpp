@@ -19,7 +19,6 @@ using kv517::app::installedBinFolder;
 using kv517::app::settingsFilePath;
 using kv517::app::SettingsPlace;
 using kv517::app::SettingsPlaceInputs;
-using kv517::app::Toolkit;
 using kv517::test::WindowHarness;
 
 namespace kv517::test {
@@ -151,7 +150,7 @@ TEST(StartupSettingsFile, InstalledFirstStartWritesUnderTheUsersConfigFolder) {
     WindowHarness h;
     const std::string xdg = h.folder() + "/config";
     ScopedEnv env("XDG_CONFIG_HOME", xdg);
-    Toolkit::setProgramFolder(QString::fromStdString(installedBinFolder()));
+    const kv517::app::ScopedProgramFolder installed(QString::fromStdString(installedBinFolder()));
     h.start();
     EXPECT_TRUE(h.boxes.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(xdg + "/kv517/kv517ini.txt"));
@@ -160,7 +159,7 @@ TEST(StartupSettingsFile, InstalledFirstStartWritesUnderTheUsersConfigFolder) {
 TEST(StartupSettingsFile, InstalledWithoutAWritableConfigFolderSaysWhere) {
     WindowHarness h;
     ScopedEnv env("XDG_CONFIG_HOME", "/proc/kv517-none");
-    Toolkit::setProgramFolder(QString::fromStdString(installedBinFolder()));
+    const kv517::app::ScopedProgramFolder installed(QString::fromStdString(installedBinFolder()));
     h.start();
     EXPECT_EQ(h.boxTexts(),
               std::vector<std::string>{"Unable to write to /proc/kv517-none/kv517/kv517ini.txt."});

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 
 #include "app/loop_timer.h"
@@ -29,9 +30,9 @@ TEST(Toolkit, TitleFromProgramPath) {
 }
 
 TEST(Toolkit, BoxesAfterTheEndRequestCloseAtOnce) {
-    Toolkit::reset();
+    std::optional<kv517::app::ScopedEndRequest> endRequest(std::in_place);
     std::vector<BoxShown> boxes;
-    Toolkit::setBoxHandler([&boxes](const BoxShown& b) { boxes.push_back(b); });
+    const kv517::app::ScopedBoxHandler handler([&boxes](const BoxShown& b) { boxes.push_back(b); });
     Toolkit::showMessage(QStringLiteral("first"));
     Toolkit::requestEnd();
     Toolkit::showMessage(QStringLiteral("second"));
@@ -42,19 +43,18 @@ TEST(Toolkit, BoxesAfterTheEndRequestCloseAtOnce) {
     EXPECT_EQ(boxes[2].kind, BoxKind::Error);
     EXPECT_EQ(boxes[2].text.toStdString(), "Range check error.");
     EXPECT_TRUE(Toolkit::endRequested());
-    Toolkit::reset();
-    // The queued exit must not reach a loop that runs after a reset.
+    endRequest.reset();
+    // The queued exit must not reach a loop that runs once the request is withdrawn.
     QTimer::singleShot(50, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 7);
 }
 
 TEST(Toolkit, EndRequestBeforeTheLoopEndsItAsSoonAsItRuns) {
-    Toolkit::reset();
+    const kv517::app::ScopedEndRequest endRequest;
     Toolkit::requestEnd();
     QTimer::singleShot(2000,
                        [] { QCoreApplication::exit(3); });  // a lost request would wait for this
     EXPECT_EQ(QCoreApplication::exec(), 0);
-    Toolkit::reset();
 }
 
 TEST(LoopTimer, StartsEnabledAtOneSecond) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "adapter/ds2480/ds2480_port.h"
 #include "adapter/session_table.h"
@@ -25,15 +26,14 @@ class EmulatedAdapter {
             sensors = ds2480emu::attachSensors(bus, b20Rom, s20Rom);
         });
         server.start();
-        adapter::setPortDevice(kType, server.slavePath());
+        device_.emplace(kType, server.slavePath());
         ds2480::setOperationTimeout(kTimeout);
         onewire::setTickSource([this] { return ticks += 100; });
     }
 
     ~EmulatedAdapter() {
         server.stop();
-        adapter::dropSessions(kType);
-        adapter::setPortDevice(kType, "");
+        device_.reset();
         ds2480::setOperationTimeout(std::chrono::seconds(1));
         onewire::setTickSource({});
     }
@@ -52,6 +52,9 @@ class EmulatedAdapter {
     ds2480emu::Sensors sensors;
     ds2480emu::PtyServer server;
     std::uint32_t ticks = 0;
+
+  private:
+    std::optional<adapter::ScopedPortDevice> device_;
 };
 
 }  // namespace kv517::test

@@ -220,14 +220,13 @@ TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        kv517::adapter::setPortDevice(EmulatedAdapter::kType, c.device);
+        const kv517::adapter::ScopedPortDevice device(EmulatedAdapter::kType, c.device);
         kv517::test::CollectedDiagnostics diagnostics;
         const Reading got = readSensor({}, c.port);
         EXPECT_EQ(diagnostics.take(), c.line);
         EXPECT_EQ(got.sessionCode, 1);
         EXPECT_EQ(got.handle, c.result);
     }
-    kv517::adapter::setPortDevice(EmulatedAdapter::kType, "");
     std::filesystem::remove_all(dir);
 }
 

@@ -4,8 +4,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "adapter/port_session.h"
-#include "adapter/session_table.h"
 #include "onewire/ticks.h"
 
 namespace kv517::onewire::test {
@@ -61,17 +59,7 @@ FakePort& fakePort() {
     return port;
 }
 
-FakePort& resetFakePort() {
-    static const bool registered = [] {
-        kv517::adapter::registerPortType({kFakePortType, &openFake});
-        return true;
-    }();
-    (void)registered;
-    // A test that stopped half-way may have left its session open.
-    kv517::adapter::dropSessions(kFakePortType);
-    fakePort() = FakePort{};
-    return fakePort();
-}
+ScopedFakePort::ScopedFakePort() : type_({kFakePortType, &openFake}) { fakePort() = FakePort{}; }
 
 void useFastTicks() {
     setTickSource([ticks = std::uint32_t{0}]() mutable {

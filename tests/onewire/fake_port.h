@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "adapter/port_session.h"
+
 namespace kv517::onewire::test {
 
 // Wait is not an adapter operation: the tick source logs it when the
@@ -35,8 +37,17 @@ struct FakePort {
     std::int16_t answer(Op op, std::int16_t normal);
 };
 
-// Registers the backend (once) and resets the script and the record.
-FakePort& resetFakePort();
+// While it lives, port type kFakePortType opens sessions on fakePort(),
+// which starts with an empty script and record. Sessions a test left open
+// are dropped when it goes.
+class ScopedFakePort {
+  public:
+    ScopedFakePort();
+
+  private:
+    kv517::adapter::ScopedPortType type_;
+};
+
 FakePort& fakePort();
 
 // Installs a tick source that jumps 401 ms per reading, so the conversion

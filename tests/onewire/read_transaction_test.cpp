@@ -35,7 +35,6 @@ struct Outcome {
 class ReadTransaction : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::resetFakePort();
         std::uint8_t code = 99;
         DMLEstablishSession(0, test::kFakePortType, code, handle_);
         ASSERT_EQ(code, kSessionOk);
@@ -51,6 +50,7 @@ class ReadTransaction : public ::testing::Test {
         return out;
     }
 
+    test::ScopedFakePort fake_;
     std::int32_t handle_ = -1;
 };
 

@@ -18,7 +18,7 @@ constexpr RomCode kSensorA{0x28, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
 constexpr RomCode kSensorB{0x10, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0xFF};
 
 TEST(DMLEstablishSession, OpensAndSetsUpASession) {
-    test::resetFakePort();
+    const test::ScopedFakePort fake;
     std::uint8_t code = 99;
     std::int32_t handle = -1;
     DMLEstablishSession(0, kFakePortType, code, handle);
@@ -29,7 +29,7 @@ TEST(DMLEstablishSession, OpensAndSetsUpASession) {
 }
 
 TEST(DMLEstablishSession, PortTypeIsNarrowedTo16Bits) {
-    test::resetFakePort();
+    const test::ScopedFakePort fake;
     std::uint8_t code = 99;
     std::int32_t handle = -1;
     DMLEstablishSession(0, kFakePortType + 0x10000, code, handle);
@@ -39,7 +39,8 @@ TEST(DMLEstablishSession, PortTypeIsNarrowedTo16Bits) {
 }
 
 TEST(DMLEstablishSession, RefusedStartGivesCode1WithoutSetup) {
-    test::resetFakePort().startResult = result::kPortBusy;
+    const test::ScopedFakePort fake;
+    fakePort().startResult = result::kPortBusy;
     std::uint8_t code = 99;
     std::int32_t handle = 7;
     DMLEstablishSession(0, kFakePortType, code, handle);
@@ -51,7 +52,8 @@ TEST(DMLEstablishSession, RefusedStartGivesCode1WithoutSetup) {
 class FailedSetup : public ::testing::TestWithParam<std::int16_t> {};
 
 TEST_P(FailedSetup, GivesCode2WithTheSetupResultAndEndsTheSession) {
-    test::resetFakePort().results[{Op::Setup, 1}] = GetParam();
+    const test::ScopedFakePort fake;
+    fakePort().results[{Op::Setup, 1}] = GetParam();
     std::uint8_t code = 99;
     std::int32_t handle = 7;
     DMLEstablishSession(0, kFakePortType, code, handle);
@@ -66,7 +68,6 @@ INSTANTIATE_TEST_SUITE_P(Results, FailedSetup, ::testing::Values(0, 2, result::k
 class DMLSelectChipTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::resetFakePort();
         std::uint8_t code = 99;
         DMLEstablishSession(0, kFakePortType, code, handle_);
         ASSERT_EQ(code, kSessionOk);
@@ -78,6 +79,7 @@ class DMLSelectChipTest : public ::testing::Test {
         return DMLSelectChip(handle_, rom, adapterResult_, lastResult_);
     }
 
+    test::ScopedFakePort fake_;
     std::int32_t handle_ = -1;
     std::int32_t adapterResult_ = 4242;  // whatever the caller left there
     std::int32_t lastResult_ = 0;

@@ -44,14 +44,14 @@ Reading readSensor(std::int32_t port, const RomCode& rom) {
 class SimReading : public ::testing::Test {
   protected:
     void SetUp() override {
-        kv517::sim::reset();
         setTickSource([t = std::uint32_t{0}]() mutable { return t += 401; });
     }
     void TearDown() override {
         setTickSource({});
         EXPECT_EQ(kv517::adapter::openSessionCount(), 0u) << "a session was left open";
-        kv517::sim::reset();
     }
+
+    kv517::sim::ScopedSimulation simulation_;
 
     const RomCode b20_ = kv517::bus::makeRom(kFamilyDs18b20, 0x00000A1B2C3D);
     const RomCode s20_ = kv517::bus::makeRom(kFamilyDs18s20, 0x0000004E5F60);

@@ -25,24 +25,13 @@ namespace kv517::test {
 class WindowHarness {
   public:
     WindowHarness() {
-        app::Toolkit::reset();
-        sim::reset();
-        app::Toolkit::setProgramFolder(dir.path());
-        app::Toolkit::setBoxHandler([this](const app::BoxShown& box) {
-            boxes.push_back(box);
-            if (onBox) onBox(box);
-        });
-        app::Toolkit::setClock([this] { return clock; });
-        app::Toolkit::setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
         // Each reading of the tick count moves it on by 100 ms.
         onewire::setTickSource([this] { return ticks += 100; });
     }
 
     ~WindowHarness() {
         window.reset();
-        app::Toolkit::reset();
         onewire::setTickSource({});
-        sim::reset();
     }
 
     std::string folder() const { return dir.path().toStdString(); }
@@ -103,6 +92,19 @@ class WindowHarness {
     std::function<void(const app::BoxShown&)> onBox;
     QDateTime clock{QDate(2024, 3, 14), QTime(14, 5, 0)};
     std::uint32_t ticks = 0xFFFFF000u;
+
+  private:
+    sim::ScopedSimulation simulation_;
+    app::ScopedEndRequest endRequest_;
+    app::ScopedProgramFolder programFolder_{dir.path()};
+    app::ScopedBoxHandler boxHandler_{[this](const app::BoxShown& box) {
+        boxes.push_back(box);
+        if (onBox) onBox(box);
+    }};
+    app::ScopedClock clock_{[this] { return clock; }};
+    app::ScopedLocale locale_{QLocale(QLocale::English, QLocale::UnitedKingdom)};
+
+  public:
     std::unique_ptr<app::TKV517f1> window;
 };
 
