@@ -7,6 +7,8 @@
 
 #include "app/command_line.h"
 #include "app/kv517u1.h"
+#include "app/list_sensors.h"
+#include "app/settings_location.h"
 #include "app/toolkit.h"
 
 namespace kv517::app {
@@ -53,8 +55,9 @@ int RunProgram(int argc, char** argv) {
             std::fprintf(stderr, "kv517: %s (try kv517 --help)\n", line.error.c_str());
             return kExitUsage;
         case Command::ListSensors:
-            std::fprintf(stderr, "kv517: --list-sensors is not available yet\n");
-            return 2;
+            // Before any toolkit object: the listing needs no display.
+            return ListSensors(settingsFilePath(line.settingsFile, executableFolder()), stdout,
+                               stderr);
         case Command::Window:
             break;
     }

@@ -1,10 +1,11 @@
-// How close a read-out over a DS2480B adapter comes to what the serial line
-// allows. The emulator paces its replies at 9600 baud (10 bits a byte, the
+// How close a read-out and a bus search over a DS2480B adapter come to what
+// the serial line allows. The emulator paces its replies at 9600 baud (10 bits a byte, the
 // two directions one after the other, a millisecond per 1-Wire reset); the
 // conversion wait is skipped through the tick source, so the time measured
 // is the read-out minus that fixed wait. Prints figures; asserts nothing.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -95,6 +96,12 @@ bool setupOnly() {
     return code == 0 && TMEndSession(handle) == 1;
 }
 
+// Both sensors found, in a session set up beforehand.
+bool searchTwo(std::int32_t handle) {
+    std::array<kv517::RomCode, 4> found{};
+    return TMSearch(handle, found.data(), 4) == 2;
+}
+
 void run(bool paced) {
     ds2480emu::PtyServer server({.paceAtLineRate = paced});
     server.withBus([](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {
@@ -110,6 +117,13 @@ void run(bool paced) {
           measure([&] { return readOut(rom); }), paced);
     print("Session start and adapter detection alone (DMLEstablishSession + TMEndSession):",
           measure(setupOnly), paced);
+
+    std::uint8_t code = 0;
+    std::int32_t handle = 0;
+    onewire::DMLEstablishSession(0, kType, code, handle);
+    print("One bus search finding both sensors (TMSearch, bit by bit), session already set up:",
+          measure([&] { return code == 0 && searchTwo(handle); }), paced);
+    if (code == 0) TMEndSession(handle);
     server.stop();
 }
 

@@ -40,4 +40,14 @@ void ChipIdToRom(std::string_view chipId, std::array<std::uint8_t, 8>& rom) {
     }
 }
 
+std::string ChipIdFromRom(const std::array<std::uint8_t, 8>& rom) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = rom.size(); i-- > 0;) {
+        text += kDigits[rom[i] >> 4];
+        text += kDigits[rom[i] & 0x0F];
+    }
+    return text;
+}
+
 }  // namespace kv517::settings

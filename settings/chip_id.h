@@ -34,4 +34,8 @@ std::string ChipIdFirst16(std::string_view text);
 // bytes of earlier pairs are then stored and the rest left untouched.
 void ChipIdToRom(std::string_view chipId, std::array<std::uint8_t, 8>& rom);
 
+// The identity the settings want for a ROM code: 16 upper-case hex digits,
+// byte 7 (the CRC) first, byte 0 (the family code) last.
+std::string ChipIdFromRom(const std::array<std::uint8_t, 8>& rom);
+
 }  // namespace kv517::settings

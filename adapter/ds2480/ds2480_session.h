@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "adapter/ds2480/transport.h"
 #include "adapter/port_session.h"
@@ -32,11 +33,15 @@ class Ds2480Session final : public adapter::PortSession {
     std::int16_t valid() override;
     std::int16_t access(const kv517::RomCode& rom) override;
     std::int16_t touchByte(std::uint8_t byte) override;
+    // Search ROM through single-bit commands (ds2480_search.cpp).
+    std::int16_t search(std::vector<kv517::RomCode>& found) override;
     std::int16_t end() override;
 
     static constexpr int kDetectAttempts = 3;
 
   private:
+    friend class BitSearchLine;
+
     // Unknown after a failed exchange: the chip may have taken only part of it.
     enum class Mode { Command, Data, Unknown };
 

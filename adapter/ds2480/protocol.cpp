@@ -56,6 +56,11 @@ bool bitReplyOk(std::uint8_t command, std::uint8_t reply) {
     return (reply & 0xFC) == (command & 0xFC) && bitsAgree;
 }
 
+std::optional<bool> bitReplyValue(std::uint8_t command, std::uint8_t reply) {
+    if (!bitReplyOk(command, reply)) return std::nullopt;
+    return (reply & 1) != 0;
+}
+
 std::span<const std::uint8_t> detectCommands() { return kDetect; }
 
 bool detectRepliesOk(std::span<const std::uint8_t> replies) {

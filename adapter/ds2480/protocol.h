@@ -18,8 +18,9 @@ inline constexpr std::uint8_t kDataMode = 0xE1;
 inline constexpr std::uint8_t kCommandMode = 0xE3;
 // KV517 runs the bus at regular speed only: resets and bits carry speed code
 // 00, so the chip uses its fixed regular-speed timing throughout.
-inline constexpr std::uint8_t kResetRegular = 0xC1;    // also the timing byte after a break
-inline constexpr std::uint8_t kBitReadRegular = 0x91;  // write-1 time slot: reads one bit
+inline constexpr std::uint8_t kResetRegular = 0xC1;      // also the timing byte after a break
+inline constexpr std::uint8_t kBitReadRegular = 0x91;    // write-1 time slot: reads one bit
+inline constexpr std::uint8_t kBitWrite0Regular = 0x81;  // write-0 time slot
 
 // Configuration parameters (bits 6..4 of a configuration byte). The pulse
 // shapes (PDSRC, W1LT, DSO) act only at flexible speed; at regular speed
@@ -60,6 +61,8 @@ constexpr std::uint8_t resetReplyByte(std::uint8_t revisionBits, std::uint8_t rr
 // read twice.
 bool isBitCommand(std::uint8_t b);
 bool bitReplyOk(std::uint8_t command, std::uint8_t reply);
+// The bit a well-formed reply to `command` carries, if it is one.
+std::optional<bool> bitReplyValue(std::uint8_t command, std::uint8_t reply);
 
 // The configuration the host writes after the timing byte, with a read of
 // the baud-rate register and a bit read as further proof of a live chip.

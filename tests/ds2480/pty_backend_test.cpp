@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "adapter/ds2480/serial_transport.h"
 #include "adapter/results.h"
+#include "adapter/tmex.h"
 #include "emulated_adapter.h"
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
@@ -241,4 +243,16 @@ TEST(Ds2480Pty, OpenErrorsSortIntoTheCausesAUserCanFix) {
     };
     for (const auto& [err, expected] : cases)
         EXPECT_EQ(kv517::ds2480::classifyOpenErrno(err), expected) << err;
+}
+
+TEST(Ds2480Pty, SearchFindsBothSensorsOfTheEmulator) {
+    EmulatedAdapter emulated;
+    const std::int32_t handle = TMExtendedStartSession(0, EmulatedAdapter::kType, nullptr);
+    ASSERT_GE(handle, 1);
+    ASSERT_EQ(TMSetup(handle), r::kOk);
+    std::array<kv517::RomCode, 4> found{};
+    ASSERT_EQ(TMSearch(handle, found.data(), 4), 2);
+    EXPECT_EQ(std::set<kv517::RomCode>(found.begin(), found.begin() + 2),
+              (std::set<kv517::RomCode>{emulated.b20Rom, emulated.s20Rom}));
+    EXPECT_EQ(TMEndSession(handle), r::kOk);
 }

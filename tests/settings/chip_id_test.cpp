@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,6 +77,12 @@ TEST_P(ChipIdConversion, GivesBusOrderFamilyCodeFirst) {
     Rom rom{};
     ChipIdToRom(GetParam().chipId, rom);
     EXPECT_EQ(rom, GetParam().rom);
+}
+
+TEST_P(ChipIdConversion, AndBackInUpperCase) {
+    std::string expected = ChipIdFirst16(GetParam().chipId);
+    for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ChipIdFromRom(GetParam().rom), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,9 +85,9 @@ void Ds2480Emulator::command(std::uint8_t b, std::vector<std::uint8_t>& replies)
         return;
     }
     if (p::isBitCommand(b)) {
-        const bool wroteOne = (b & 0x10) != 0;
-        const bool reads = wroteOne && !bus_.shorted();
-        reply(static_cast<std::uint8_t>((b & 0xFC) | (reads ? 3 : 0)), replies);
+        // One time slot on the bus: a write-1 slot is also a read slot.
+        const bool line = bus_.touchBit((b & 0x10) != 0);
+        reply(static_cast<std::uint8_t>((b & 0xFC) | (line ? 3 : 0)), replies);
         return;
     }
     // Pulse, pulse termination, search accelerator: nothing to answer.

@@ -5,10 +5,9 @@
 //
 // Modelled: command and data mode, the doubled 0xE3 in data mode, resets
 // with presence / no presence / short replies, configuration writes and
-// reads, single-bit commands. A bit command reads 1 on an idle bus (0 when
-// shorted) without touching the devices, which the byte-level bus cannot
-// give single slots. Pulses, the search accelerator and speeds other than
-// regular are taken without a reply and otherwise ignored.
+// reads, single-bit commands as single time slots on the bus (so a host
+// can search the bus bit by bit). Pulses, the search accelerator and speeds
+// other than regular are taken without a reply and otherwise ignored.
 //
 // A break cannot be delivered through a pseudo-terminal, so the emulator
 // does not wait for one: it takes 0xC1 as the timing byte (no reply) when

@@ -1,6 +1,6 @@
 #include "tools/ds2480emu/sensors.h"
 
-#include <cstdio>
+#include "settings/chip_id.h"
 
 namespace kv517::ds2480emu {
 
@@ -17,15 +17,7 @@ Sensors attachSensors(bus::Bus& bus, const kv517::RomCode& b20Rom, const kv517::
     return sensors;
 }
 
-std::string chipIdentity(const kv517::RomCode& rom) {
-    std::string text;
-    char pair[3];
-    for (std::size_t i = rom.size(); i-- > 0;) {
-        std::snprintf(pair, sizeof pair, "%02X", rom[i]);
-        text += pair;
-    }
-    return text;
-}
+std::string chipIdentity(const kv517::RomCode& rom) { return settings::ChipIdFromRom(rom); }
 
 std::optional<kv517::RomCode> parseChipIdentity(std::string_view text) {
     if (text.size() != 16) return std::nullopt;
