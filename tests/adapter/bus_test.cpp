@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter/bus/ds18x20.h"
+#include "support/case_name.h"
 
 namespace kv517::bus {
 namespace {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetCase{"OneOfTwoAnswers", {false, true}, false, ResetResult::Presence},
                       ResetCase{"ShortedWithDevices", {true}, true, ResetResult::Short},
                       ResetCase{"ShortedEmpty", {}, true, ResetResult::Short}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(Bus, DetachRemovesOnlyThatDevice) {
     Bus bus;

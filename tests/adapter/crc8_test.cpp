@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "adapter/bus/ds18x20.h"
+#include "support/case_name.h"
 
 namespace kv517::bus {
 namespace {
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrcCase{"Ds18b20PowerOnScratchpad", {0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10}, 0x1C},
         CrcCase{
             "Ds18s20PowerOnScratchpad", {0xAA, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10}, 0x87}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(MakeRom, PutsFamilyFirstAndAValidCrcLast) {
     const RomCode rom = makeRom(kFamilyDs18b20, 0x0000A1B2C3D4E5F6ull);

@@ -14,6 +14,7 @@
 #include "adapter/bus/ds18x20.h"
 #include "adapter/tmex.h"
 #include "sim_fixture.h"
+#include "support/case_name.h"
 #include "support/collected_diagnostics.h"
 
 namespace kv517::test {
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {bus::DemoPopulation::demoB20Rom(), bus::DemoPopulation::demoS20Rom()}},
         SearchCase{"AdapterThatTimesOut", sim::kTimeoutPort, nullptr, result::kTimeout, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST_F(SimTest, CodesThatFailTheirCrcAreLeftOutAndSaidSo) {
     RomCode bad = kOther;

@@ -9,6 +9,7 @@
 
 #include "adapter/results.h"
 #include "sim_fixture.h"
+#include "support/case_name.h"
 
 namespace kv517::test {
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"SimGapInPorts", sim::kType, 9, result::kNoSuchPort},
                       StartCase{"SimPortTooHigh", sim::kType, 100, result::kNoSuchPort},
                       StartCase{"SimNegativePort", sim::kType, -1, result::kNoSuchPort}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST_F(SimTest, HandlesCountUpAndAreNeverReused) {
     const std::int32_t first = TMExtendedStartSession(sim::kDemoPort, sim::kType, nullptr);

@@ -5,6 +5,7 @@
 #include "adapter/bus/ds18x20.h"
 #include "adapter/results.h"
 #include "sim_fixture.h"
+#include "support/case_name.h"
 
 namespace kv517::test {
 namespace {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Access", Op::Access, result::kNoPresence},
                       FaultCase{"TouchByte", Op::TouchByte, result::kTimeout},
                       FaultCase{"EndSession", Op::EndSession, result::kPortLost}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST_F(SimTest, OnceHitsOnlyTheNthCallFromThenOnHitsEveryLaterOne) {
     sim::failCall(Op::Access, result::kNoPresence, 2, sim::Repeat::Once);

@@ -8,6 +8,7 @@
 #include "adapter/results.h"
 #include "adapter/session_table.h"
 #include "sim_fixture.h"
+#include "support/case_name.h"
 
 namespace kv517::test {
 namespace {
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Families, SimRead,
                          ::testing::Values(FamilyCase{"Ds18b20", kv517::kFamilyDs18b20, 0x01, 0x91},
                                            FamilyCase{"Ds18s20", kv517::kFamilyDs18s20, 0xFF,
                                                       0xCE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kv517::test::CaseName());
 
 TEST_F(SimTest, DemoBusIgnoresOtherFamilies) {
     const ReadTrace trace = readSensor(sim::kDemoPort, bus::makeRom(0x01, 0xBEEF));
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"Timeout", sim::kTimeoutPort, kOk, kOk, result::kTimeout, kOk, kOk},
         PortCase{"TestBus", sim::kFirstTestPort, kOk, result::kNoPresence, 0, kOk, kOk},
         PortCase{"LastTestBus", sim::kLastTestPort, kOk, result::kNoPresence, 0, kOk, kOk}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST_F(SimTest, NoConversionPortReadsPowerOnValueAndShortedBusReadsZeros) {
     auto pad = readSensor(sim::kNoConversionPort, bus::makeRom(kv517::kFamilyDs18b20, 5)).bytes();

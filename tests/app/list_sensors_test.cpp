@@ -24,6 +24,7 @@
 #include "ds2480/emulated_adapter.h"
 #include "settings/chip_id.h"
 #include "settings/temp_dir.h"
+#include "support/case_name.h"
 
 extern char** environ;
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"NoSession", kB20, SensorReading{1, -2, 0, 0, 0, 0},
                      "DS18B20 not read (no session, Dallas error -2)"},
         DescribeCase{"OtherFamily", kSwitch, std::nullopt, "family 3A, not a temperature sensor"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(ListingLine, IdentityAsTheSettingsWantItThenTheDescription) {
     EXPECT_EQ(app::listingLine(kB20, "DS18B20 23.50 C"), "530000071C4A9B28 DS18B20 23.50 C");

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 
+#include "support/case_name.h"
 #include "support/window_harness.h"
 
 using kv517::app::chooseSettingsPlace;
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"OverrideWhenInstalled",
                   {"/data/b/two.ini", "/usr/bin", "/usr/bin", "/usr/bin", "/x", "/home/ann"},
                   {"/data/b/two.ini", ""}}),
-    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+    kv517::test::CaseName());
 
 mode_t modeOf(const std::filesystem::path& p) {
     struct stat st {};

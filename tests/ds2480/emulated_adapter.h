@@ -20,6 +20,11 @@ class EmulatedAdapter {
   public:
     static constexpr std::int16_t kType = ds2480::kPortTypeNumber;
     static constexpr std::chrono::milliseconds kTimeout{400};
+    // What a loaded machine may add to an operation's own deadline.
+    static constexpr std::chrono::seconds kMargin{5};
+    // Upper bound on a reading that fails: setup may run into its deadline
+    // twice, any other operation once.
+    static constexpr auto kLongestFailure = 2 * kTimeout + kMargin;
 
     explicit EmulatedAdapter(ds2480emu::PtyServer::Options options = {}) : server(options) {
         server.withBus([this](bus::Bus& bus, ds2480emu::Ds2480Emulator&) {

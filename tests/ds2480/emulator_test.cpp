@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "tools/ds2480emu/sensors.h"
 
 using kv517::ds2480emu::Ds2480Emulator;
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                 BusState::Empty,
                 {0xC1, 0xF1, 0xB1, 0xA1, 0xEF, 0x00, 0x0F},
                 {0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(Ds2480EmuFaults, NoPresenceAndGarbage) {
     kv517::bus::Bus bus;

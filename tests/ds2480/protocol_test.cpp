@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace p = kv517::ds2480::protocol;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"AllOnes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false},
                       DetectCase{"TooShort", {0x16, 0x44, 0x5A, 0x00}, false},
                       DetectCase{"TooLong", {0x16, 0x44, 0x5A, 0x00, 0x93, 0x00}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(Ds2480Protocol, ResetReplies) {
     struct Case {

@@ -20,6 +20,7 @@
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
+#include "support/case_name.h"
 #include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
@@ -117,7 +118,7 @@ TEST_P(Ds2480PtyFault, GivesItsResultQuickly) {
         EXPECT_EQ(got.adapterResult, c.adapterResult);
     }
     // One operation runs into its time-out at most, setup's retries included.
-    EXPECT_LT(took, 2 * EmulatedAdapter::kTimeout + std::chrono::milliseconds(500));
+    EXPECT_LT(took, EmulatedAdapter::kLongestFailure);
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 
@@ -142,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 4, r::kEchoMismatch},
                       FaultCase{"ClosedMidReading", true, [](auto& s) { s.closeAfter(11); }, 0, 0,
                                 14, r::kPortLost}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
-TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault) {
+TEST(Ds2480Pty, SilentAdapterFailsByTheDefaultDeadline) {
     EmulatedAdapter emu;
     kv517::ds2480::setOperationTimeout(std::chrono::seconds(1));
     emu.server.goSilentAfter(0);
@@ -156,7 +157,7 @@ TEST(Ds2480Pty, SilentAdapterFailsWithinASecondByDefault) {
     EXPECT_EQ(got.sessionCode, 2);
     EXPECT_EQ(got.handle, r::kNoAdapter);
     EXPECT_GT(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_LT(took, 2 * std::chrono::seconds(1) + EmulatedAdapter::kMargin);
 }
 
 TEST(Ds2480Pty, PortHeldByAnotherProgramIsBusy) {

@@ -11,6 +11,7 @@
 #include "adapter/results.h"
 #include "loopback_transport.h"
 #include "onewire/decode.h"
+#include "support/case_name.h"
 #include "tools/ds2480emu/sensors.h"
 
 namespace r = kv517::adapter::result;
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ds2480SearchPopulation,
                                            Population{"TenWithSharedPrefixes", ten(), false,
                                                       r::kOk},
                                            Population{"Shorted", {kB20}, true, r::kBusShorted}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kv517::test::CaseName());
 
 TEST_F(Ds2480Search, PassIsResetSearchRomThenBitCommandsAndTheModeStaysKnown) {
     bus.attach(std::make_shared<kv517::bus::Ds18b20>(kB20));

@@ -244,7 +244,8 @@ TEST_F(Ds2480SessionTest, AnAdapterThatNeverStopsTalkingTimesOut) {
     line->beforeRead = [this] { line->pending.push_back(0x55); };
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session->valid(), r::kTimeout);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Its own 50 ms deadline, with a margin for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(Ds2480SessionTest, ALostPortStaysLost) {

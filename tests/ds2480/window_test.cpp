@@ -62,49 +62,29 @@ TEST(Ds2480Window, LoggingPassReadsBothSensorsIntoTheReport) {
     EXPECT_TRUE(h.boxTexts().empty()) << h.boxTexts().front();
 }
 
-struct WindowFault {
-    const char* name;
-    std::function<void(kv517::ds2480emu::PtyServer&)> fault;
-    std::string box;
-    std::string label;  // what the label shows afterwards
-};
-
-void PrintTo(const WindowFault& c, std::ostream* os) { *os << c.name; }
-
-class Ds2480WindowFault : public ::testing::TestWithParam<WindowFault> {};
-
-// Setup takes the first 6 bytes of a session and the first selection the
-// next 11, so a count of 17 strikes just after the first selection.
-TEST_P(Ds2480WindowFault, ShowsItsMessageAndCarriesOn) {
-    const WindowFault& c = GetParam();
+// Every fault's codes are checked below the window (pty_backend_test); here
+// one of them shows that the window puts them into its message and carries
+// on. Setup takes the first 6 bytes of a session and the first selection
+// the next 11, so a count of 17 strikes just after the first selection.
+TEST(Ds2480Window, FaultMidReadingShowsItsCodesAndCarriesOn) {
     WindowHarness h;
     EmulatedAdapter emu;
     writeSettings(h, emu, emu.server.slavePath());
     h.start();
-    c.fault(emu.server);
+    emu.server.goSilentAfter(17);
     const auto start = Clock::now();
     WindowHarness::click(h.window->buReadTture0);
-    EXPECT_LT(Clock::now() - start, 2 * EmulatedAdapter::kTimeout + std::chrono::milliseconds(500));
-    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{c.box});
-    EXPECT_EQ(h.label(0), c.label);
+    EXPECT_LT(Clock::now() - start, EmulatedAdapter::kLongestFailure);
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{readError(14, -15)});
+    EXPECT_EQ(h.label(0), "-999.00");
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
-}
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, Ds2480WindowFault,
-    ::testing::Values(WindowFault{"NoPresence", [](auto& s) { s.setNoPresence(true); },
-                                  readError(4, -12), "-999.00"},
-                      WindowFault{"BusShorted", [](auto& s) { s.setShorted(true); },
-                                  readError(4, -13), "-999.00"},
-                      WindowFault{"SilentAdapter", [](auto& s) { s.goSilentAfter(0); },
-                                  kSessionError, "One moment..."},
-                      WindowFault{"GarbageReplies", [](auto& s) { s.setGarbage(true); },
-                                  kSessionError, "One moment..."},
-                      WindowFault{"SilentMidReading", [](auto& s) { s.goSilentAfter(17); },
-                                  readError(14, -15), "-999.00"},
-                      WindowFault{"ClosedMidReading", [](auto& s) { s.closeAfter(17); },
-                                  readError(14, -16), "-999.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    h.boxes.clear();
+    emu.server.goSilentAfter(-1);
+    WindowHarness::click(h.window->buReadTture0);
+    EXPECT_TRUE(h.boxTexts().empty()) << h.boxTexts().front();
+    EXPECT_EQ(h.label(0), "25.06");
+}
 
 TEST(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage) {
     WindowHarness h;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scratch_folder.h"
+#include "support/case_name.h"
 
 namespace kv517::test {
 namespace {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplaceThroughLink,
                                            LinkCase{"DanglingFollowed", true, false},
                                            LinkCase{"Replaced", false, true},
                                            LinkCase{"DanglingReplaced", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kv517::test::CaseName());
 
 TEST_F(ReplaceFile, NowhereToCreateLeavesEverythingAsItWas) {
     fs::create_directory(dir / "folder");
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     };
                                 },
                                 ReplaceResult::Replaced}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 // Owner and folder policies, seen by an ordinary user saving over a file of
 // root's: a replacement of their own, the old owner kept, or a rewrite in
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         OwnerCase{"LockedFolderInPlace", false, true, false, ReplaceResult::Replaced, 0},
         OwnerCase{"LockedFolderRefuses", false, false, false, ReplaceResult::CannotCreate, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 }  // namespace
 }  // namespace kv517::test

@@ -62,7 +62,12 @@ TEST_P(FailedSetup, GivesCode2WithTheSetupResultAndEndsTheSession) {
     EXPECT_EQ(fakePort().log, (std::vector<Op>{Op::Setup, Op::End}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, FailedSetup, ::testing::Values(0, 2, result::kNoAdapter, -32768));
+INSTANTIATE_TEST_SUITE_P(Results, FailedSetup, ::testing::Values(0, 2, result::kNoAdapter, -32768),
+                         [](const auto& info) {
+                             const int setup = info.param;
+                             return setup < 0 ? "Minus" + std::to_string(-setup)
+                                              : std::to_string(setup);
+                         });
 
 // A live session on the fake backend for the selection tests.
 class DMLSelectChipTest : public ::testing::Test {

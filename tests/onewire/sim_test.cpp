@@ -14,6 +14,7 @@
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
 #include "onewire/ticks.h"
+#include "support/case_name.h"
 
 namespace kv517::onewire {
 namespace {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"AdapterLost", kv517::sim::kAdapterLostPort, kSessionOk, result::kPortLost, 46},
         Scenario{"EndFails", kv517::sim::kEndFailsPort, kSessionOk, result::kPortLost, 128},
         Scenario{"Timeout", kv517::sim::kTimeoutPort, kSessionOk, result::kTimeout, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST_F(SimReading, FailedSetupLeavesThePortFreeForTheNextReading) {
     for (int attempt = 1; attempt <= 2; ++attempt) {

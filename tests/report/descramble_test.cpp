@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/credit.h"
+#include "support/case_name.h"
 
 namespace kv517::report {
 namespace {
@@ -49,9 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescrambleCase{"NulInKey", std::string("a\0b", 3), "abc", kError},
         DescrambleCase{"TextTooLong", "a", std::string(256, 'a'), kError},
         DescrambleCase{"KeyTooLong", std::string(256, 'a'), "abc", kError}),
-    [](const testing::TestParamInfo<DescrambleCase>& info) {
-        return std::string(info.param.name);
-    });
+    kv517::test::CaseName());
 
 TEST(CreditLine, ReadsAsWritten) {
     EXPECT_EQ(CreditLine(), "Logged by KV517, a 1-Wire temperature logger for Linux.");

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace kv517::report {
 namespace {
 
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{"Comma", 23.5, ",", "23,50"},
         FixedCase{"NegativeComma", -0.5, ",", "-0,50"},
         FixedCase{"MultiByteSeparator", 1.25, "\331\253", "1\331\25325"}),
-    [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 // clang-format on
 
 TEST(FixedTextSpecial, NotANumberAndInfinitiesAreNamed) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/time_stamp.h"
+#include "support/case_name.h"
 
 namespace kv517::report {
 namespace {
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortCase{"NoLastSlot", 17, 8, true,
                               "The report text has 17 lines; a logging pass needs 18"},
                     ShortCase{"RingOutOfRange", 23, 9, true, "History position 9 is out of range"}),
-    [](const testing::TestParamInfo<ShortCase>& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(Ring, MarkerFollowsTheNewestLine) {
     for (std::uint8_t i = 0; i < kSlots; ++i) {

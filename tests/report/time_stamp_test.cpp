@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_name.h"
+
 namespace kv517::report {
 namespace {
 
@@ -41,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1:00:00 PM"},
         TimeCase{"LowerCaseDesignator", "hh:mm:ss ap", {2024, 3, 14, 13, 2, 3}, "01:02:03 pm"},
         TimeCase{"DesignatorFirst", "AP h:mm:ss", {2024, 3, 14, 1, 2, 3}, "1:02:03 AM"}),
-    [](const testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(TimeStyle, UpperCaseTokenRaisesTheLocaleDesignators) {
     const TimeStyle style = TimeStyleFromFormat("h:mm:ss AP", "vorm.", "nachm.");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/keys.h"
+#include "support/case_name.h"
 
 namespace kv517::settings {
 namespace {
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidCase{"YouWithFamilyCode", "you0000071C4A928", false, false},
                       ValidCase{"FifteenCharacters", "E0000071C4A9B28", false, true},
                       ValidCase{"Empty", "", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 TEST(ChipIdCheck, WorksWithoutAMessageSink) { EXPECT_FALSE(ChipIdValid("xx", nullptr)); }
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"LongerText",
                 "5E0000071C4A9B28 spare",
                 {0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x5E}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 struct BadPairCase {
     const char* name;
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPairCase{"BlankInPair", "5E0000071C4A9B 8", "'$ 8' is not a valid integer value", 7},
         BadPairCase{"CutShort", "5E0000", "'$' is not a valid integer value", 3},
         BadPairCase{"HalfPair", "5E00000", "'$0' is not a valid integer value", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 }  // namespace
 }  // namespace kv517::settings

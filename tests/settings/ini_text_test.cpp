@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/case_name.h"
 #include "temp_dir.h"
 
 namespace kv517::settings {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"EmptyText", "", "a", "k", std::nullopt},
                       FindCase{"NulIsOrdinaryText", std::string("[a]\nk=x\0y\n", 9), "a", "k",
                                std::string("x\0y", 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 struct SetCase {
     const char* name;
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"EditsFirstOfDuplicateSections", "[a]\nk=1\n[a]\nk=2\n", "a", "k", "9",
                 "[a]\nk=9\n[a]\nk=2\n"},
         SetCase{"CommentedKeyUntouched", "[a]\n;k=1\n", "a", "k", "v", "[a]\nk=v\n;k=1\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 // Refused: anything that would split the line, or a name whose line would
 // not read back as that name.

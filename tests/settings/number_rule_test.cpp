@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace kv517::settings {
 namespace {
 
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              "2",
                                              3),
                                  std::nullopt, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 }  // namespace
 }  // namespace kv517::settings
