@@ -102,23 +102,10 @@ QLocale Toolkit::locale() {
 
 QString Toolkit::decimalSeparator() { return locale().decimalPoint(); }
 
-ScopedBoxHandler::ScopedBoxHandler(Toolkit::BoxHandler handler)
-    : previous_(std::exchange(state().boxHandler, std::move(handler))) {}
-ScopedBoxHandler::~ScopedBoxHandler() { state().boxHandler = std::move(previous_); }
-
-ScopedClock::ScopedClock(std::function<QDateTime()> clock)
-    : previous_(std::exchange(state().clock, std::move(clock))) {}
-ScopedClock::~ScopedClock() { state().clock = std::move(previous_); }
-
-ScopedLocale::ScopedLocale(const QLocale& locale)
-    : previous_(std::exchange(state().locale, locale)) {}
-ScopedLocale::~ScopedLocale() { state().locale = std::move(previous_); }
-
-ScopedProgramFolder::ScopedProgramFolder(const QString& folder)
-    : previous_(std::exchange(state().programFolder, folder)) {}
-ScopedProgramFolder::~ScopedProgramFolder() { state().programFolder = std::move(previous_); }
-
-ScopedEndRequest::ScopedEndRequest() : previous_(std::exchange(state().endRequested, false)) {}
-ScopedEndRequest::~ScopedEndRequest() { state().endRequested = previous_; }
+Toolkit::BoxHandler& boxHandlerSeam() { return state().boxHandler; }
+std::function<QDateTime()>& clockSeam() { return state().clock; }
+std::optional<QLocale>& localeSeam() { return state().locale; }
+QString& programFolderSeam() { return state().programFolder; }
+bool& endRequestSeam() { return state().endRequested; }
 
 }  // namespace kv517::app

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kv517::app {
 
@@ -60,63 +61,31 @@ class Toolkit {
 
 // The toolkit's seams for tests. Each sets its seam for as long as it lives
 // and puts back what was there before when it goes.
-
-class ScopedBoxHandler {
+template <typename T, T& (*slot)()>
+class ScopedSeam {
   public:
-    explicit ScopedBoxHandler(Toolkit::BoxHandler handler);
-    ~ScopedBoxHandler();
-    ScopedBoxHandler(const ScopedBoxHandler&) = delete;
-    ScopedBoxHandler& operator=(const ScopedBoxHandler&) = delete;
+    explicit ScopedSeam(T value = T{}) : previous_(std::exchange(slot(), std::move(value))) {}
+    ~ScopedSeam() { slot() = std::move(previous_); }
+    ScopedSeam(const ScopedSeam&) = delete;
+    ScopedSeam& operator=(const ScopedSeam&) = delete;
 
   private:
-    Toolkit::BoxHandler previous_;
+    T previous_;
 };
 
-class ScopedClock {
-  public:
-    explicit ScopedClock(std::function<QDateTime()> clock);
-    ~ScopedClock();
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
+// What the seams set (toolkit.cpp); empty means the real thing.
+Toolkit::BoxHandler& boxHandlerSeam();
+std::function<QDateTime()>& clockSeam();
+std::optional<QLocale>& localeSeam();
+QString& programFolderSeam();  // stands in for the executable's folder
+bool& endRequestSeam();
 
-  private:
-    std::function<QDateTime()> previous_;
-};
-
-class ScopedLocale {
-  public:
-    explicit ScopedLocale(const QLocale& locale);
-    ~ScopedLocale();
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-
-  private:
-    std::optional<QLocale> previous_;
-};
-
-// Stands in for the executable's folder.
-class ScopedProgramFolder {
-  public:
-    explicit ScopedProgramFolder(const QString& folder);
-    ~ScopedProgramFolder();
-    ScopedProgramFolder(const ScopedProgramFolder&) = delete;
-    ScopedProgramFolder& operator=(const ScopedProgramFolder&) = delete;
-
-  private:
-    QString previous_;
-};
-
+using ScopedBoxHandler = ScopedSeam<Toolkit::BoxHandler, &boxHandlerSeam>;
+using ScopedClock = ScopedSeam<std::function<QDateTime()>, &clockSeam>;
+using ScopedLocale = ScopedSeam<std::optional<QLocale>, &localeSeam>;
+using ScopedProgramFolder = ScopedSeam<QString, &programFolderSeam>;
 // No end request while it lives, whatever came before; one made meanwhile
 // is dropped when it goes.
-class ScopedEndRequest {
-  public:
-    ScopedEndRequest();
-    ~ScopedEndRequest();
-    ScopedEndRequest(const ScopedEndRequest&) = delete;
-    ScopedEndRequest& operator=(const ScopedEndRequest&) = delete;
-
-  private:
-    bool previous_;
-};
+using ScopedEndRequest = ScopedSeam<bool, &endRequestSeam>;
 
 }  // namespace kv517::app
