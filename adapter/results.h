@@ -42,6 +42,9 @@ inline constexpr std::int16_t kBusSearched = -21;
 // The kernel answered a command with an error status (port type 7).
 inline constexpr std::int16_t kKernelRefused = -22;
 
+// Found by the read transaction in the bytes an operation brought back.
+inline constexpr std::int16_t kScratchpadCrc = -20;  // the scratchpad fails its CRC-8 check
+
 // Results of TMSearch (besides the ones above).
 inline constexpr std::int16_t kSearchFailed =
     -30;  // devices stopped answering in mid-search (loose wiring, a device removed, noise)
