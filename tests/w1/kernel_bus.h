@@ -28,13 +28,11 @@ class KernelBus {
             bus.attach(s20);
         });
         w1::setOperationTimeout(kTimeout);
-        onewire::setTickSource([this] { return ticks += 100; });
     }
 
     ~KernelBus() {
         adapter::dropSessions(kType);
         w1::setOperationTimeout(std::chrono::seconds(2));
-        onewire::setTickSource({});
     }
 
     void setRaw(bool isB20, std::uint8_t msb, std::uint8_t lsb) {
@@ -64,6 +62,7 @@ class KernelBus {
     FakeKernel kernel;
     w1::ScopedTransportFactory seam;
     std::uint32_t ticks = 0;
+    onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
 };
 
 }  // namespace kv517::test
