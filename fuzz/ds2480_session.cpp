@@ -1,7 +1,7 @@
 // The DS2480B session against an adapter whose replies the input bends.
 // The input is a script read byte by byte: which operation to run next
-// (setup, valid, access, touch byte, end, or a whole temperature reading
-// with its block of further scratchpad bytes),
+// (setup, valid, access, touch byte, a block of bytes, end, or a whole
+// temperature reading with its block of further scratchpad bytes),
 // and, for every write, break and read the session makes, what the line
 // does with it: nothing, corrupt a reply byte, cut a reply short, let part
 // of it arrive late, add bytes after it, replace it by arbitrary bytes,
@@ -225,7 +225,7 @@ class Run {
     void go() {
         constexpr int kMaxOperations = 48;
         for (int n = 0; n < kMaxOperations && !script_.done(); ++n) {
-            switch (script_.next() % 6) {
+            switch (script_.next() % 7) {
                 case 0:
                     checkSetup(session_->setup());
                     break;
@@ -244,6 +244,12 @@ class Run {
                 case 5:
                     reading(nextRom());
                     break;
+                case 6: {
+                    std::vector<std::uint8_t> bytes(script_.next() % 12);
+                    for (auto& b : bytes) b = script_.next();
+                    checkBlock(bytes);
+                    break;
+                }
             }
         }
         checkEnd(session_->end());
@@ -274,7 +280,7 @@ class Run {
             !checkTouch(kv517::kReadScratchpad) || !checkTouch(0xFF) || !checkTouch(0xFF)) {
             return;
         }
-        checkBlock(7);
+        checkBlock(std::vector<std::uint8_t>(7, 0xFF));
     }
 
     // What every operation's result must agree with: a port once lost stays
@@ -365,8 +371,9 @@ class Run {
         return true;
     }
 
-    bool checkBlock(std::size_t count) {
-        std::vector<std::uint8_t> bytes(count, 0xFF);
+    // Every byte of a block comes back from the reply to that block, in order.
+    bool checkBlock(std::vector<std::uint8_t> bytes) {
+        const std::size_t count = bytes.size();
         const std::int16_t result = session_->touchBlock(bytes);
         checkCommon(result);
         if (result < 0) {
