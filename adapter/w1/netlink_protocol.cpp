@@ -169,6 +169,20 @@ std::vector<std::uint32_t> decodeMasterIds(std::span<const std::uint8_t> data) {
     return ids;
 }
 
+std::optional<std::vector<std::array<std::uint8_t, 8>>> decodeSearchIds(
+    std::span<const std::uint8_t> data) {
+    if (data.size() % 8 != 0) return std::nullopt;
+    std::vector<std::array<std::uint8_t, 8>> ids;
+    for (std::size_t at = 0; at < data.size(); at += 8) {
+        const auto value = get<std::uint64_t>(data, at);
+        std::array<std::uint8_t, 8> id{};
+        for (std::size_t i = 0; i < id.size(); ++i)
+            id[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 bool connectorListsW1(std::string_view procText) {
     // Lines are "<name> <idx>:<val>", after a header line "Name ID".
     while (!procText.empty()) {

@@ -114,6 +114,12 @@ std::vector<std::uint8_t> masterCommandRequest(std::uint32_t seq, std::uint32_t 
 // The master ids of a LIST_MASTERS reply (u32 each, host order).
 std::vector<std::uint32_t> decodeMasterIds(std::span<const std::uint8_t> data);
 
+// The ROM codes of a SEARCH command's data reply: one host-order u64 each,
+// the family code in the low byte, so codes come out family code first.
+// Null when the length is not a whole number of codes.
+std::optional<std::vector<std::array<std::uint8_t, 8>>> decodeSearchIds(
+    std::span<const std::uint8_t> data);
+
 // True when /proc/net/connector's text lists the 1-Wire callback ("w1").
 bool connectorListsW1(std::string_view procText);
 

@@ -250,6 +250,20 @@ std::int16_t W1Session::touchByte(std::uint8_t byte) {
     return echo;
 }
 
+std::int16_t W1Session::search(std::vector<kv517::RomCode>& found) {
+    found.clear();
+    if (const auto refused = refuseTraffic()) return refused;
+    // The kernel walks the bus itself and sends every code in one reply.
+    const nl::Command commands[] = {{nl::Cmd::Search, {}}};
+    std::vector<CommandReply> replies;
+    if (const auto res = runCommands(commands, replies); res != r::kOk) return res;
+    if (const auto res = statusResult(replies[0].status); res != r::kOk) return res;
+    const auto ids = nl::decodeSearchIds(replies[0].data);
+    if (!ids) return r::kEchoMismatch;
+    found = *ids;
+    return r::kOk;
+}
+
 std::int16_t W1Session::end() {
     if (!open_) return r::kInvalidSession;
     open_ = false;

@@ -28,6 +28,7 @@ class W1Session final : public adapter::PortSession {
     std::int16_t valid() override;
     std::int16_t access(const kv517::RomCode& rom) override;
     std::int16_t touchByte(std::uint8_t byte) override;
+    std::int16_t search(std::vector<kv517::RomCode>& found) override;
     std::int16_t end() override;
 
     // Selections made while the kernel's search keeps running give up after this many.

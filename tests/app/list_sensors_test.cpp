@@ -1,6 +1,6 @@
 // kv517 --list-sensors: the description rules, the listing through the
-// simulated bus and the emulated DS2480B adapter, and the program itself
-// run without a display.
+// simulated bus, the emulated DS2480B adapter and the fake kernel, and the
+// program itself run without a display.
 
 #include "app/list_sensors.h"
 
@@ -25,6 +25,7 @@
 #include "settings/chip_id.h"
 #include "settings/temp_dir.h"
 #include "support/case_name.h"
+#include "w1/kernel_bus.h"
 
 extern char** environ;
 
@@ -208,6 +209,16 @@ TEST_F(ListSensors, EmulatedAdapterNamedByItsDeviceListsBothSensors) {
     EXPECT_EQ(run.status, app::kExitListed) << run.err;
     EXPECT_EQ(run.out, settings::ChipIdFromRom(emulated.s20Rom) + " DS18S20 25.00 C\n" +
                            settings::ChipIdFromRom(emulated.b20Rom) + " DS18B20 25.06 C\n");
+}
+
+TEST_F(ListSensors, KernelBusMasterListsBothSensors) {
+    test::KernelBus k;
+    k.setRaw(true, 0x01, 0x91);
+    k.setRaw(false, 0x00, 0x32);
+    const Outcome run = listWith(settingsFor("7", "1"));
+    EXPECT_EQ(run.status, app::kExitListed) << run.err;
+    EXPECT_EQ(run.out, settings::ChipIdFromRom(k.s20Rom) + " DS18S20 25.00 C\n" +
+                           settings::ChipIdFromRom(k.b20Rom) + " DS18B20 25.06 C\n");
 }
 
 // The program itself, with no display and no platform named: any start of

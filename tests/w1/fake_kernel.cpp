@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "adapter/bus/rom_device.h"
+#include "adapter/search.h"
 #include "adapter/w1/netlink_transport.h"
 
 namespace kv517::test {
@@ -26,6 +28,44 @@ std::uint64_t searchOrder(const RomCode& rom) {
         key |= bit << (63 - i);
     }
     return key;
+}
+
+// The kernel's own search: Search ROM's slots on the bus model. A reset
+// without presence ends it with nothing found, and the kernel reports no
+// search failure, only the codes it met.
+class KernelSearchLine final : public adapter::SearchLine {
+  public:
+    KernelSearchLine(bus::Bus& bus, bool alwaysPresence)
+        : bus_(bus), alwaysPresence_(alwaysPresence) {}
+
+    std::int16_t startPass() override {
+        if (bus_.reset() == bus::ResetResult::NoPresence && !alwaysPresence_)
+            return adapter::result::kNoPresence;
+        bus_.touchByte(kv517::kSearchRom);
+        return adapter::result::kOk;
+    }
+
+    std::int16_t triplet(bool preferred, adapter::Triplet& seen) override {
+        seen = bus_.triplet(preferred);
+        return adapter::result::kOk;
+    }
+
+  private:
+    bus::Bus& bus_;
+    bool alwaysPresence_;
+};
+
+// A SEARCH data reply: each code a host-order u64, family code in the low byte.
+std::vector<std::uint8_t> searchReply(const std::vector<RomCode>& found) {
+    std::vector<std::uint8_t> data;
+    for (const RomCode& rom : found) {
+        std::uint64_t id = 0;
+        for (std::size_t i = 0; i < rom.size(); ++i) id |= std::uint64_t{rom[i]} << (8 * i);
+        std::uint8_t bytes[sizeof id];
+        std::memcpy(bytes, &id, sizeof id);
+        data.insert(data.end(), bytes, bytes + sizeof id);
+    }
+    return data;
 }
 
 class FakeKernelTransport final : public w1::Transport {
@@ -282,6 +322,13 @@ void FakeKernel::runMasterCommand(Block& block, const nl::Message& msg) {
             case nl::Cmd::Write:
                 for (std::uint8_t b : c.data) bus_.touchByte(b);
                 break;
+            case nl::Cmd::Search: {
+                KernelSearchLine line(bus_, alwaysPresence_);
+                std::vector<RomCode> found;
+                (void)adapter::searchBus(line, found);
+                data = nl::Command{c.cmd, searchReply(found)};
+                break;
+            }
             default:
                 status = EINVAL;
                 break;

@@ -5,7 +5,8 @@
 // command's data reply, then its status reply, each as a datagram of its
 // own, with the empty header that precedes the replies to some messages;
 // ENODEV for an unknown master. The bus behind its master is the bus model
-// the simulated bus uses. Its periodic search can be made to run between
+// the simulated bus uses; a SEARCH command walks it slot by slot and lists
+// every code met, CRC or not, as the kernel does. Its periodic search can be made to run between
 // two messages, which resets the bus and leaves the device it found last
 // selected, as the kernel's search does.
 

@@ -162,3 +162,27 @@ TEST(W1Protocol, ConnectorListNamesTheOneWireCallback) {
         EXPECT_EQ(nl::connectorListsW1(c.text), c.w1);
     }
 }
+
+TEST(W1Protocol, SearchRepliesGiveRomCodesFamilyFirst) {
+    if (!littleEndian()) GTEST_SKIP() << "expected bytes are little-endian";
+    using Rom = std::array<std::uint8_t, 8>;
+    const Rom ds18b20{0x28, 0xFF, 0x4C, 0x02, 0x15, 0x14, 0x01, 0x71};
+    const Rom ds18s20{0x10, 0x6B, 0x9E, 0x1C, 0x02, 0x08, 0x00, 0x6F};
+    Bytes two(ds18b20.begin(), ds18b20.end());
+    two.insert(two.end(), ds18s20.begin(), ds18s20.end());
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::optional<std::vector<Rom>> ids;
+    };
+    const Case cases[] = {
+        {"no device", {}, std::vector<Rom>{}},
+        {"two devices", two, std::vector<Rom>{ds18b20, ds18s20}},
+        {"part of a code", Bytes(two.begin(), two.end() - 3), std::nullopt},
+        {"less than one code", Bytes(ds18b20.begin(), ds18b20.begin() + 7), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nl::decodeSearchIds(c.data), c.ids);
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <set>
 
 #include "adapter/results.h"
 #include "adapter/tmex.h"
@@ -196,22 +197,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The DS2490 driver reports presence on every reset, and touches cannot tell
-// a missing device: an empty bus passes the selection and reads all ones.
-TEST(W1Backend, Ds2490OnAnEmptyBusReadsAllOnes) {
+// a missing device: an empty bus passes the selection and reads all ones,
+// which the scratchpad's CRC-8 refuses.
+TEST(W1Backend, Ds2490OnAnEmptyBusFailsTheScratchpadCrc) {
     KernelBus k;
     k.kernel.setAlwaysPresence(true);
     k.kernel.withBus([](auto& b) { b.detachAll(); });
+    const Reading got = readSensor(k.b20Rom);
+    EXPECT_EQ(got.sessionCode, 0);
+    EXPECT_EQ(got.readError, 12);
+    EXPECT_EQ(got.adapterResult, r::kScratchpadCrc);
+}
+
+struct BusSearchCase {
+    const char* name;
+    std::function<void(KernelBus&)> arrange;
+    std::int16_t result;  // what TMSearch returns
+    bool bothSensors;     // the two sensors are what it found
+    bool causeLine;       // a code was dropped and said so
+};
+
+void PrintTo(const BusSearchCase& c, std::ostream* os) { *os << c.name; }
+
+class W1BackendBusSearch : public ::testing::TestWithParam<BusSearchCase> {};
+
+// The kernel walks the bus for one SEARCH command and lists what it met.
+TEST_P(W1BackendBusSearch, ListsTheGoodCodes) {
+    const BusSearchCase& c = GetParam();
+    KernelBus k;
+    c.arrange(k);
+    kv517::test::CollectedDiagnostics diagnostics;
     const std::int32_t session = TMExtendedStartSession(1, KernelBus::kType, nullptr);
     ASSERT_GT(session, 0);
     ASSERT_EQ(TMSetup(session), 1);
-    std::array<std::uint16_t, 8> words{};
-    for (std::size_t i = 0; i < 8; ++i) words[i] = k.b20Rom[i];
-    ASSERT_EQ(TMRom(session, kv517::onewire::StateBuffer.data(), words.data()), 1);
-    EXPECT_EQ(TMAccess(session, kv517::onewire::StateBuffer.data()), 1);
-    EXPECT_EQ(TMTouchByte(session, 0xBE), 0xBE);
-    EXPECT_EQ(TMTouchByte(session, 0xFF), 0xFF);
+    std::array<kv517::RomCode, 4> found{};
+    EXPECT_EQ(TMSearch(session, found.data(), 4), c.result);
+    if (c.bothSensors) {
+        EXPECT_EQ(std::set<kv517::RomCode>(found.begin(), found.begin() + 2),
+                  (std::set<kv517::RomCode>{k.b20Rom, k.s20Rom}));
+    }
+    EXPECT_EQ(!diagnostics.take().empty(), c.causeLine);
+    const std::vector<nl::Command> search{{nl::Cmd::Search, {}}};
+    EXPECT_EQ(k.kernel.commandLog(), std::vector<std::vector<nl::Command>>{search});
     EXPECT_EQ(TMEndSession(session), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Buses, W1BackendBusSearch,
+    ::testing::Values(
+        BusSearchCase{"BothSensors", [](KernelBus&) {}, 2, true, false},
+        BusSearchCase{"EmptyBus",
+                      [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.detachAll(); }); }, 0,
+                      false, false},
+        BusSearchCase{"CorruptRomCrcLeftOut",
+                      [](KernelBus& k) {
+                          auto rom = kv517::bus::makeRom(kv517::kFamilyDs18b20, 0x1234'5678u);
+                          rom[7] ^= 0x5A;
+                          k.kernel.withBus([&](auto& b) {
+                              b.attach(std::make_shared<kv517::bus::Ds18b20>(rom));
+                          });
+                      },
+                      2, true, true},
+        BusSearchCase{"ErrorStatus", [](KernelBus& k) { k.kernel.setCommandStatus(EINVAL); },
+                      r::kKernelRefused, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(W1Backend, PortZeroAndTrafficBeforeSetupAreRefused) {
     KernelBus k;
