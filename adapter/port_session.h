@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ class PortSession {
     virtual std::int16_t rom(const RomCode&) { return result::kOk; }
     virtual std::int16_t access(const RomCode& rom) = 0;
     virtual std::int16_t touchByte(std::uint8_t byte) = 0;
+    // Touches the bytes in turn, each replaced by the byte read back: the
+    // number of bytes, or the first failing result. Backends that can send
+    // a block in one go do so; the rest touch byte by byte.
+    virtual std::int16_t touchBlock(std::span<std::uint8_t> bytes) {
+        for (std::uint8_t& byte : bytes) {
+            const std::int16_t back = touchByte(byte);
+            if (back < 0) return back;
+            byte = static_cast<std::uint8_t>(back & 0xFF);
+        }
+        return static_cast<std::int16_t>(bytes.size());
+    }
     // Search ROM over the whole bus (search.h): every ROM code met, CRCs
     // unchecked. kOk with nothing found when no device answers the reset.
     // An adapter type that cannot search keeps this answer.

@@ -31,6 +31,9 @@ inline constexpr std::int16_t kBadArgument = -17;     // null buffer or ROM code
 inline constexpr std::int16_t kInternalFault = -18;   // a fault raised inside an operation
 inline constexpr std::int16_t kNotSetUp = -19;        // data traffic before TMSetup succeeded
 
+// Found by the read transaction in the bytes an operation brought back.
+inline constexpr std::int16_t kScratchpadCrc = -20;  // the scratchpad fails its CRC-8 check
+
 // Results of TMSearch (besides the ones above).
 inline constexpr std::int16_t kSearchFailed =
     -30;  // devices stopped answering in mid-search (loose wiring, a device removed, noise)

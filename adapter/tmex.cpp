@@ -89,6 +89,14 @@ std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte) {
     });
 }
 
+std::int16_t TMTouchBlock(std::int32_t session, std::uint8_t* bytes, std::int16_t count) {
+    return guarded(session, [bytes, count](PortSession& s) -> std::int16_t {
+        if (count < 0 || (bytes == nullptr && count > 0)) return result::kBadArgument;
+        if (count == 0) return 0;
+        return s.touchBlock(std::span(bytes, static_cast<std::size_t>(count)));
+    });
+}
+
 std::int16_t TMSearch(std::int32_t session, kv517::RomCode* found, std::int16_t capacity) {
     return guarded(session, [found, capacity](PortSession& s) -> std::int16_t {
         if (capacity < 0 || (capacity > 0 && found == nullptr)) return result::kBadArgument;

@@ -1,7 +1,8 @@
 #pragma once
 // The 1-Wire adapter library: the seven operations the program uses, in the
-// shape of the classic TMEX interface, and a bus search beside them. Sessions are kept in a table
-// and each is served by the backend registered for its port type (see port_session.h). Results are
+// shape of the classic TMEX interface, and a bus search and a block touch
+// beside them. Sessions are kept in a table and each is served by the
+// backend registered for its port type (see port_session.h). Results are
 // documented in results.h.
 
 #include <cstdint>
@@ -28,6 +29,11 @@ std::int16_t TMAccess(std::int32_t session, void* stateBuffer);
 
 // Sends one byte in data mode. Negative = failure, else the byte read back.
 std::int16_t TMTouchByte(std::int32_t session, std::int16_t byte);
+
+// Beside the seven: touches `count` bytes in turn as TMTouchByte does, each
+// replaced by the byte read back, in as few exchanges as the adapter allows.
+// Negative = failure (what came back is then undefined), else `count`.
+std::int16_t TMTouchBlock(std::int32_t session, std::uint8_t* bytes, std::int16_t count);
 
 // Searches the bus (Search ROM) for every device on it. Stores the ROM codes
 // found, family code first, in found[0] to found[capacity - 1] in search

@@ -1,7 +1,8 @@
 // Cost of one sensor read-out on the simulated demo bus: session, read
 // transaction and decoding. The many-reading run injects a tick source so
 // the conversion wait passes at once and the figures show the program's own
-// work; one last reading runs with the real 1.8 s busy wait.
+// work; the last readings run with the real 1.8 s wait, whose CPU time
+// should be a small part of its wall time (at most 5 %).
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,8 @@ using namespace kv517::onewire;
 using kv517::kFamilyDs18b20;
 using kv517::kFamilyDs18s20;
 using kv517::RomCode;
+
+constexpr int kRealReadings = 2;
 
 double cpuSeconds() {
     timespec t{};
@@ -53,14 +56,16 @@ int main(int argc, char** argv) {
     const RomCode rom = kv517::bus::makeRom(kFamilyDs18b20, 0x0000517A0B0C);
     double celsius = 0.0;
 
-    // Each tick reading jumps past a whole pause.
-    setTickSource([t = std::uint32_t{0}]() mutable { return t += 401; });
     const double wall0 = wallSeconds();
     const double cpu0 = cpuSeconds();
-    for (int i = 0; i < readings; ++i) {
-        if (!readOnce(rom, celsius)) {
-            std::fprintf(stderr, "reading %d failed\n", i);
-            return 1;
+    {
+        // Each tick reading jumps past a whole pause.
+        const ScopedTickSource fast([t = std::uint32_t{0}]() mutable { return t += 401; });
+        for (int i = 0; i < readings; ++i) {
+            if (!readOnce(rom, celsius)) {
+                std::fprintf(stderr, "reading %d failed\n", i);
+                return 1;
+            }
         }
     }
     const double wall = wallSeconds() - wall0;
@@ -70,16 +75,19 @@ int main(int argc, char** argv) {
         "%.4f degC)\n",
         readings, wall / readings * 1e6, cpu / readings * 1e6, celsius);
 
-    setTickSource({});
-    const double realWall0 = wallSeconds();
-    const double realCpu0 = cpuSeconds();
-    if (!readOnce(rom, celsius)) {
-        std::fprintf(stderr, "the real-wait reading failed\n");
-        return 1;
+    for (int i = 0; i < kRealReadings; ++i) {
+        const double realWall0 = wallSeconds();
+        const double realCpu0 = cpuSeconds();
+        if (!readOnce(rom, celsius)) {
+            std::fprintf(stderr, "the real-wait reading failed\n");
+            return 1;
+        }
+        const double realWall = wallSeconds() - realWall0;
+        const double realCpu = cpuSeconds() - realCpu0;
+        std::printf(
+            "read-out with the real wait: %.1f ms wall, %.2f ms CPU = %.3f %% of wall (target: at "
+            "most 5 %%)\n",
+            realWall * 1e3, realCpu * 1e3, 100.0 * realCpu / realWall);
     }
-    std::printf(
-        "read-out with the real wait: %.1f ms wall, %.1f ms CPU (the wait busy-reads the tick "
-        "count)\n",
-        (wallSeconds() - realWall0) * 1e3, (cpuSeconds() - realCpu0) * 1e3);
     return 0;
 }

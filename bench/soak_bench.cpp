@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     const kv517::app::ScopedClock pinnedClock([&clock] { return clock; });
     const kv517::app::ScopedLocale locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     // Each reading of the tick count moves it on by 100 ms: no real waits.
-    std::uint32_t ticks = 0;
-    kv517::onewire::setTickSource([&ticks] { return ticks += 100; });
+    const kv517::onewire::ScopedTickSource fastTicks(
+        [ticks = std::uint32_t{0}]() mutable { return ticks += 100; });
 
     long startRss = 0;
     long measuredFrom = 0;
@@ -96,7 +96,6 @@ int main(int argc, char** argv) {
         }
         if (boxes > 0) std::printf("%ld boxes shown\n", boxes);
     }
-    kv517::onewire::setTickSource({});
     std::filesystem::remove(reportPath);
 
     const long span = passes - kReportEvery;

@@ -1,6 +1,7 @@
 // The DS2480B session against an adapter whose replies the input bends.
 // The input is a script read byte by byte: which operation to run next
-// (setup, valid, access, touch byte, end, or a whole temperature reading),
+// (setup, valid, access, touch byte, a block of bytes, end, or a whole
+// temperature reading with its block of further scratchpad bytes),
 // and, for every write, break and read the session makes, what the line
 // does with it: nothing, corrupt a reply byte, cut a reply short, let part
 // of it arrive late, add bytes after it, replace it by arbitrary bytes,
@@ -175,7 +176,7 @@ class BentLine final : public kv517::ds2480::Transport {
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
     // Asked without traffic: a port is hung up once it has been lost.
-    bool hungUp() { return lost_; }
+    bool hungUp() override { return lost_; }
 
     // What the session read since its last write, and whether all of it
     // answers that write.
@@ -224,7 +225,7 @@ class Run {
     void go() {
         constexpr int kMaxOperations = 48;
         for (int n = 0; n < kMaxOperations && !script_.done(); ++n) {
-            switch (script_.next() % 6) {
+            switch (script_.next() % 7) {
                 case 0:
                     checkSetup(session_->setup());
                     break;
@@ -243,6 +244,12 @@ class Run {
                 case 5:
                     reading(nextRom());
                     break;
+                case 6: {
+                    std::vector<std::uint8_t> bytes(script_.next() % 12);
+                    for (auto& b : bytes) b = script_.next();
+                    checkBlock(bytes);
+                    break;
+                }
             }
         }
         checkEnd(session_->end());
@@ -266,13 +273,14 @@ class Run {
     }
 
     // As a temperature reading goes: select, Convert T, select, Read
-    // Scratchpad, two data bytes; it stops at the first failure.
+    // Scratchpad, two data bytes, the other seven as a block; it stops at the
+    // first failure.
     void reading(const kv517::RomCode& rom) {
         if (!checkAccess(rom) || !checkTouch(kv517::kConvertT) || !checkAccess(rom) ||
-            !checkTouch(kv517::kReadScratchpad) || !checkTouch(0xFF)) {
+            !checkTouch(kv517::kReadScratchpad) || !checkTouch(0xFF) || !checkTouch(0xFF)) {
             return;
         }
-        checkTouch(0xFF);
+        checkBlock(std::vector<std::uint8_t>(7, 0xFF));
     }
 
     // What every operation's result must agree with: a port once lost stays
@@ -360,6 +368,25 @@ class Run {
         KV517_FUZZ_CHECK(result <= 0xFF);
         KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
         KV517_FUZZ_CHECK(line_->consumed()[0].byte == result);
+        return true;
+    }
+
+    // Every byte of a block comes back from the reply to that block, in order.
+    bool checkBlock(std::vector<std::uint8_t> bytes) {
+        const std::size_t count = bytes.size();
+        const std::int16_t result = session_->touchBlock(bytes);
+        checkCommon(result);
+        if (result < 0) {
+            KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
+                             result == r::kPortLost || result == r::kInvalidSession);
+            return false;
+        }
+        KV517_FUZZ_CHECK(setUp_);
+        KV517_FUZZ_CHECK(static_cast<std::size_t>(result) == count);
+        const auto& got = line_->consumed();
+        KV517_FUZZ_CHECK(got.size() == count && line_->allAnswerLastWrite(count));
+        for (std::size_t i = 0; i < count && i < got.size(); ++i)
+            KV517_FUZZ_CHECK(bytes[i] == got[i].byte);
         return true;
     }
 

@@ -1,5 +1,8 @@
 #include "onewire/read_transaction.h"
 
+#include <span>
+
+#include "adapter/bus/crc8.h"
 #include "adapter/results.h"
 #include "adapter/tmex.h"
 #include "onewire/session.h"
@@ -39,6 +42,26 @@ class Transaction {
             fail(code);
         else if (into)
             *into = static_cast<std::uint8_t>(result_ & 0xFF);
+    }
+
+    // Reads the rest of the scratchpad in one block and checks the CRC over
+    // all nine bytes: a block followed by its own CRC sums to 0.
+    void checkScratchpad(std::uint8_t lsb, std::uint8_t msb) {
+        if (!ok()) return;
+        std::array<std::uint8_t, kv517::kScratchpadSize> pad;
+        pad.fill(static_cast<std::uint8_t>(kReadSlot));
+        const auto rest = std::span(pad).subspan(2);
+        result_ = TMTouchBlock(handle_, rest.data(), static_cast<std::int16_t>(rest.size()));
+        if (result_ < 0) {
+            fail(kFurtherBytesFailed);
+            return;
+        }
+        pad[0] = lsb;
+        pad[1] = msb;
+        if (kv517::bus::crc8(pad) != 0) {
+            result_ = kv517::adapter::result::kScratchpadCrc;
+            fail(kScratchpadCrcFailed);
+        }
     }
 
     void wait() {
@@ -86,6 +109,7 @@ void DMLReadTture(std::uint8_t& msb, std::uint8_t& lsb, std::uint8_t& readError,
     t.touch(kReadSlot, kFirstByteFailed, &lsb);
     t.checkSession(kInvalidBetweenBytes);
     t.touch(kReadSlot, kSecondByteFailed, &msb);
+    t.checkScratchpad(lsb, msb);
     t.end();
 }
 
@@ -93,8 +117,14 @@ void WaitForConversion() {
     static constexpr std::uint32_t kPausesMs[] = {400, 400, 400, 400, 200};
     for (const std::uint32_t length : kPausesMs) {
         const std::uint32_t start = currentTicks();
-        // Unsigned subtraction keeps the elapsed time right across the wrap.
-        while (static_cast<std::uint32_t>(currentTicks() - start) <= length) {
+        for (;;) {
+            // Unsigned subtraction keeps the elapsed time right across the wrap.
+            const auto elapsed = static_cast<std::uint32_t>(currentTicks() - start);
+            if (elapsed > length) break;
+            // Sleep until the first tick past the length instead of spinning
+            // on the count; a sleep cut short or a coarse count only means
+            // one more round.
+            sleepTicks(length + 1 - elapsed);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The millisecond tick count the conversion wait measures, on a 32-bit
-// counter that wraps. Tests replace the source so they need not wait.
+// counter that wraps, and the sleep the wait takes between two readings of
+// it. Tests put a source of their own in place so they need not wait.
 
 #include <cstdint>
 #include <functional>
@@ -8,12 +9,32 @@
 namespace kv517::onewire {
 
 using TickSource = std::function<std::uint32_t()>;
+// Lets about `ms` milliseconds pass.
+using TickSleeper = std::function<void(std::uint32_t ms)>;
 
 // Monotonic milliseconds, truncated to 32 bits.
 std::uint32_t systemTicks();
 
-// Replaces the source used by WaitForConversion; an empty function restores systemTicks.
-void setTickSource(TickSource source);
+// The tick count of the source in force.
 std::uint32_t currentTicks();
+// Sleeps `ms` milliseconds on the system clock; with an injected source it
+// calls that source's sleeper, or returns at once when it has none.
+void sleepTicks(std::uint32_t ms);
+
+// Puts `source` (and `sleeper`) in place of the system clock for as long as
+// it lives, then the previous ones back. An empty source means the system
+// clock; a source without a sleeper never sleeps, so a wait on it passes as
+// fast as the source moves.
+class ScopedTickSource {
+  public:
+    explicit ScopedTickSource(TickSource source, TickSleeper sleeper = {});
+    ~ScopedTickSource();
+    ScopedTickSource(const ScopedTickSource&) = delete;
+    ScopedTickSource& operator=(const ScopedTickSource&) = delete;
+
+  private:
+    TickSource previousSource_;
+    TickSleeper previousSleeper_;
+};
 
 }  // namespace kv517::onewire

@@ -11,8 +11,8 @@ namespace kv517::ds2480 {
 
 namespace {
 
-std::atomic<long long> g_timeoutMs{1000};
-Traffic g_traffic;
+std::atomic<long long> g_timeoutMs{kDefaultOperationTimeout.count()};
+Traffic g_traffic;  // only ever counts up, so meters can overlap
 
 const char* causeText(OpenError error) {
     switch (error) {
@@ -72,11 +72,14 @@ adapter::OpenResult openPort(std::int32_t portNum) {
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
 
-void setOperationTimeout(std::chrono::milliseconds timeout) { g_timeoutMs = timeout.count(); }
-
 std::chrono::milliseconds operationTimeout() {
     return std::chrono::milliseconds(g_timeoutMs.load());
 }
+
+ScopedOperationTimeout::ScopedOperationTimeout(std::chrono::milliseconds timeout)
+    : previous_(g_timeoutMs.exchange(timeout.count())) {}
+
+ScopedOperationTimeout::~ScopedOperationTimeout() { g_timeoutMs = previous_.count(); }
 
 std::string devicePath(std::int32_t portNum) {
     std::string device = adapter::portDevice(kPortTypeNumber);
@@ -85,8 +88,11 @@ std::string devicePath(std::int32_t portNum) {
     return "/dev/ttyUSB" + std::to_string(portNum);
 }
 
-Traffic traffic() { return g_traffic; }
+TrafficMeter::TrafficMeter() : start_(g_traffic) {}
 
-void resetTraffic() { g_traffic = Traffic{}; }
+Traffic TrafficMeter::traffic() const {
+    return {g_traffic.bytesWritten - start_.bytesWritten, g_traffic.bytesRead - start_.bytesRead,
+            g_traffic.roundTrips - start_.roundTrips, g_traffic.resets - start_.resets};
+}
 
 }  // namespace kv517::ds2480

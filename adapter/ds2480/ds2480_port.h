@@ -34,16 +34,35 @@ extern const kv517::adapter::PortType kPortType;
 
 inline constexpr std::int16_t kPortTypeNumber = 5;
 
-// Bound on every operation; one second unless a test shortens it.
-void setOperationTimeout(std::chrono::milliseconds timeout);
+// Bound on every operation of the sessions opened from now on.
+inline constexpr std::chrono::milliseconds kDefaultOperationTimeout{1000};
 std::chrono::milliseconds operationTimeout();
+
+// Puts another operation time-out in force while it lives (tests shorten
+// it), then the previous one back.
+class ScopedOperationTimeout {
+  public:
+    explicit ScopedOperationTimeout(std::chrono::milliseconds timeout);
+    ~ScopedOperationTimeout();
+    ScopedOperationTimeout(const ScopedOperationTimeout&) = delete;
+    ScopedOperationTimeout& operator=(const ScopedOperationTimeout&) = delete;
+
+  private:
+    std::chrono::milliseconds previous_;
+};
 
 // The device path for a port number, with the `device` setting applied.
 std::string devicePath(std::int32_t portNum);
 
-// Serial traffic of all sessions on this type since the last reset. Read it
-// on the thread that runs the sessions.
-Traffic traffic();
-void resetTraffic();
+// Serial traffic of all sessions on this type from the meter's creation
+// on. Read it on the thread that runs the sessions.
+class TrafficMeter {
+  public:
+    TrafficMeter();
+    Traffic traffic() const;
+
+  private:
+    Traffic start_;
+};
 
 }  // namespace kv517::ds2480

@@ -42,6 +42,7 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
     }
     switch (status) {
         case IoStatus::Ok:
+            timedOut_ = false;
             return r::kOk;
         case IoStatus::Lost:
             lost_ = true;
@@ -50,6 +51,7 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
             break;
     }
     desync_ = true;
+    timedOut_ = true;
     mode_ = Mode::Unknown;
     return r::kTimeout;
 }
@@ -146,13 +148,16 @@ std::int16_t Ds2480Session::setup() {
 }
 
 std::int16_t Ds2480Session::valid() {
-    std::vector<std::uint8_t> out;
-    if (mode_ != Mode::Command) out.push_back(p::kCommandMode);
-    out.push_back(p::configRead(p::Param::BaudRate));
-    std::array<std::uint8_t, 1> reply{};
-    if (const auto res = exchange(out, reply, deadline()); res != r::kOk) return res;
-    mode_ = Mode::Command;
-    return p::configReadValue(reply[0]) == std::uint8_t{0} ? r::kOk : r::kEchoMismatch;
+    // Answered from what the session has seen, without asking the chip: a
+    // question on the line would cost a round trip between every two steps
+    // of a reading, and every exchange checks its replies anyway.
+    if (lost_) return r::kPortLost;
+    if (!transport_->isOpen()) return r::kInvalidSession;
+    if (transport_->hungUp()) {
+        lost_ = true;
+        return r::kPortLost;
+    }
+    return timedOut_ ? r::kTimeout : r::kOk;
 }
 
 std::int16_t Ds2480Session::access(const kv517::RomCode& rom) {
@@ -188,16 +193,22 @@ std::int16_t Ds2480Session::access(const kv517::RomCode& rom) {
 }
 
 std::int16_t Ds2480Session::touchByte(std::uint8_t byte) {
+    std::array<std::uint8_t, 1> bytes{byte};
+    if (const auto res = touchBlock(bytes); res < 0) return res;
+    return bytes[0];
+}
+
+std::int16_t Ds2480Session::touchBlock(std::span<std::uint8_t> bytes) {
     if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
+    // The whole block goes out at once and its replies come back in one wait.
     std::vector<std::uint8_t> out;
     if (mode_ == Mode::Unknown) out.push_back(p::kCommandMode);
     if (mode_ != Mode::Data) out.push_back(p::kDataMode);
-    out.push_back(byte);
-    if (byte == p::kCommandMode) out.push_back(byte);
-    std::array<std::uint8_t, 1> reply{};
-    if (const auto res = exchange(out, reply, deadline()); res != r::kOk) return res;
+    const auto escaped = p::escapeData(bytes);
+    out.insert(out.end(), escaped.begin(), escaped.end());
+    if (const auto res = exchange(out, bytes, deadline()); res != r::kOk) return res;
     mode_ = Mode::Data;
-    return reply[0];
+    return static_cast<std::int16_t>(bytes.size());
 }
 
 std::int16_t Ds2480Session::end() {
@@ -206,7 +217,8 @@ std::int16_t Ds2480Session::end() {
     // adapter powered by DTR and RTS is reset by the close anyway.
     if (!lost_ && mode_ != Mode::Command) {
         const std::array<std::uint8_t, 1> command{p::kCommandMode};
-        (void)transport_->write(command, Clock::now() + timeout_);
+        if (transport_->write(command, Clock::now() + timeout_) == IoStatus::Ok && traffic_)
+            traffic_->bytesWritten += command.size();
     }
     transport_->close();
     return r::kOk;

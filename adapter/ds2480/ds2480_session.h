@@ -33,6 +33,7 @@ class Ds2480Session final : public adapter::PortSession {
     std::int16_t valid() override;
     std::int16_t access(const kv517::RomCode& rom) override;
     std::int16_t touchByte(std::uint8_t byte) override;
+    std::int16_t touchBlock(std::span<std::uint8_t> bytes) override;
     // Search ROM through single-bit commands (ds2480_search.cpp).
     std::int16_t search(std::vector<kv517::RomCode>& found) override;
     std::int16_t end() override;
@@ -63,7 +64,8 @@ class Ds2480Session final : public adapter::PortSession {
     Mode mode_ = Mode::Command;
     bool setUp_ = false;
     bool lost_ = false;
-    bool desync_ = false;  // late replies may still arrive: drop them first
+    bool desync_ = false;    // late replies may still arrive: drop them first
+    bool timedOut_ = false;  // the latest exchange ran into its time-out
 };
 
 }  // namespace kv517::ds2480

@@ -1,6 +1,7 @@
 #include "adapter/ds2480/serial_transport.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -87,7 +88,25 @@ SerialTransport::Opened SerialTransport::open(const std::string& path) {
     // bytes the previous user of the port sent just before closing it.
     tcflush(fd, TCIFLUSH);
     result.transport.reset(new SerialTransport(fd));
+    result.transport->requestLowLatency();
     return result;
+}
+
+void SerialTransport::requestLowLatency() {
+    // A USB-serial bridge holds received bytes for up to 16 ms before it
+    // passes them on; low latency makes that about 1 ms, which every round
+    // trip of a reading gains.
+    serial_struct serial{};
+    if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) return;
+    if (serial.flags & ASYNC_LOW_LATENCY) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    lowLatencySet_ = ioctl(fd_, TIOCSSERIAL, &serial) == 0;
+}
+
+bool SerialTransport::hungUp() {
+    if (fd_ < 0) return false;
+    pollfd pfd{fd_, 0, 0};
+    return poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 SerialTransport::~SerialTransport() { close(); }
@@ -187,6 +206,15 @@ void SerialTransport::close() {
     // Exclusive mode outlives this descriptor on a tty someone else still
     // holds open (the emulator's pseudo-terminal), so give it up first.
     (void)ioctl(fd_, TIOCNXCL);
+    if (lowLatencySet_) {
+        // The setting outlives the descriptor; leave the port as it was found.
+        serial_struct serial{};
+        if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
+            serial.flags &= ~ASYNC_LOW_LATENCY;
+            (void)ioctl(fd_, TIOCSSERIAL, &serial);
+        }
+        lowLatencySet_ = false;
+    }
     ::close(fd_);
     fd_ = -1;
 }

@@ -37,10 +37,18 @@ class SerialTransport final : public Transport {
     IoStatus sendBreak(Clock::time_point deadline) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
+    bool hungUp() override;
+
+    // Whether the driver took the request for low latency (USB-serial
+    // bridges do; pseudo-terminals and many others refuse, which is fine).
+    bool lowLatency() const { return lowLatencySet_; }
 
   private:
     explicit SerialTransport(int fd) : fd_(fd) {}
+    void requestLowLatency();
+
     int fd_ = -1;
+    bool lowLatencySet_ = false;  // by us: cleared again on close
 };
 
 }  // namespace kv517::ds2480

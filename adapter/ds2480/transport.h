@@ -34,6 +34,9 @@ class Transport {
     virtual IoStatus sendBreak(Clock::time_point deadline) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Whether the port has been hung up (the adapter unplugged), looked up
+    // without waiting and without sending anything.
+    virtual bool hungUp() = 0;
 };
 
 }  // namespace kv517::ds2480

@@ -122,11 +122,6 @@ std::string settingsFor(const std::string& type, const std::string& port,
 
 class ListSensors : public ::testing::Test {
   protected:
-    void SetUp() override {
-        onewire::setTickSource([this] { return ticks += 100; });
-    }
-    void TearDown() override { onewire::setTickSource({}); }
-
     Outcome listWith(const std::string& settings) {
         writeFile(path, settings);
         return listSensors(path);
@@ -136,6 +131,7 @@ class ListSensors : public ::testing::Test {
     TempDir dir;
     std::string path = dir.file("kv517ini.txt");
     std::uint32_t ticks = 0;
+    onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
 };
 
 TEST_F(ListSensors, DemoBusListsItsTwoSensorsWithFreshReadings) {

@@ -85,6 +85,7 @@ TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue) {
         {"c", Op::TouchByte, 3, -1, "9 , Dallas error: -1", "-999.00"},
         {"f", Op::TouchByte, 3, -1, "9 , Dallas error: -1", "-1766.20"},
         {"c", Op::Valid, 1, 0, "14 , Dallas error: 0", "-999.00"},
+        {"c", Op::TouchByte, 5, -15, "11 , Dallas error: -15", "-999.00"},
         {"c", Op::EndSession, 1, -16, "128 , Dallas error: -16", "-999.00"},
     };
     for (const Case& c : cases) {
@@ -99,6 +100,28 @@ TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue) {
                   std::vector<std::string>{
                       std::string("Problem encountered reading DS1820. QMV Error: ") + c.box});
         EXPECT_EQ(h.label(0), c.text);
+    }
+}
+
+// The other sensor's presence pulse carries the reading of a missing one
+// through to its scratchpad, which reads all ones: a failure, not -0.50.
+TEST(Readout, MissingSensorShowsTheFailureNotATemperature) {
+    for (const char* unit : {"c", "f"}) {
+        SCOPED_TRACE(unit);
+        WindowHarness h;
+        h.writeValidSettings(kPort, unit);
+        h.start();
+        attachSensors(0x01, 0x91, 0x00, 0x32);
+        auto& bus = kv517::sim::bus(kPort);
+        bus.detach(bus.devices().back().get());  // the DS18S20, sensor 1
+        WindowHarness::click(h.window->buReadTture1);
+        EXPECT_EQ(h.boxTexts(), std::vector<std::string>{"Problem encountered reading DS1820. QMV "
+                                                         "Error: 12 , Dallas error: -20"});
+        EXPECT_EQ(h.label(1), std::string(unit) == "c" ? "-999.00" : "-1766.20");
+        h.boxes.clear();
+        WindowHarness::click(h.window->buReadTture0);
+        EXPECT_EQ(h.label(0), std::string(unit) == "c" ? "25.06" : "77.11");
+        EXPECT_TRUE(h.boxes.empty());
     }
 }
 

@@ -32,15 +32,11 @@ class EmulatedAdapter {
         });
         server.start();
         device_.emplace(kType, server.slavePath());
-        ds2480::setOperationTimeout(kTimeout);
-        onewire::setTickSource([this] { return ticks += 100; });
     }
 
     ~EmulatedAdapter() {
         server.stop();
         device_.reset();
-        ds2480::setOperationTimeout(std::chrono::seconds(1));
-        onewire::setTickSource({});
     }
 
     void setRaw(bool b20, std::uint8_t msb, std::uint8_t lsb) {
@@ -57,6 +53,8 @@ class EmulatedAdapter {
     ds2480emu::Sensors sensors;
     ds2480emu::PtyServer server;
     std::uint32_t ticks = 0;
+    ds2480::ScopedOperationTimeout timeout{kTimeout};
+    onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
 
   private:
     std::optional<adapter::ScopedPortDevice> device_;

@@ -56,6 +56,7 @@ class LoopbackTransport final : public ds2480::Transport {
 
     void close() override { open = false; }
     bool isOpen() const override { return open; }
+    bool hungUp() override { return hangUp; }
 
     ds2480emu::Ds2480Emulator emu;
     std::vector<std::uint8_t> written;
@@ -70,6 +71,7 @@ class LoopbackTransport final : public ds2480::Transport {
     std::vector<std::size_t> drainedAfter;  // bytes written by each drain
     ds2480::IoStatus drainStatus = ds2480::IoStatus::Ok;
     bool breakReachesChip = true;
+    bool hangUp = false;  // the adapter unplugged, seen without traffic
     bool open = true;
 };
 

@@ -79,6 +79,16 @@ TEST(Ds2480Pty, WorkedReadingsOfBothFamilies) {
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 
+TEST(Ds2480Pty, SensorMissingFromTheBusFailsTheScratchpadCheck) {
+    EmulatedAdapter emu;
+    kv517::RomCode gone = emu.s20Rom;
+    gone[1] ^= 0x01;
+    const Reading got = readSensor(gone);
+    EXPECT_EQ(got.readError, kv517::onewire::kScratchpadCrcFailed);
+    EXPECT_EQ(got.adapterResult, r::kScratchpadCrc);
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
 struct FaultCase {
     const char* name;
     bool afterSetup;  // switched on once the session is set up
@@ -122,7 +132,9 @@ TEST_P(Ds2480PtyFault, GivesItsResultQuickly) {
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 
-// After setup the host has sent 6 bytes; the first selection sends 11 more.
+// After setup the host has sent 6 bytes; the first selection sends 11 more,
+// Convert T 1, the second selection 12, Read Scratchpad and the two
+// temperature bytes 3: 33 in all before the block of the other seven.
 INSTANTIATE_TEST_SUITE_P(
     Faults, Ds2480PtyFault,
     ::testing::Values(FaultCase{"NoPresence", false, [](auto& s) { s.setNoPresence(true); }, 0, 0,
@@ -138,16 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"SilentAtFirstSelection", true, [](auto& s) { s.goSilentAfter(0); },
                                 0, 0, 4, r::kTimeout},
                       FaultCase{"SilentAfterFirstSelection", true,
-                                [](auto& s) { s.goSilentAfter(11); }, 0, 0, 14, r::kTimeout},
+                                [](auto& s) { s.goSilentAfter(11); }, 0, 0, 5, r::kTimeout},
+                      FaultCase{"SilentAtFurtherScratchpadBytes", true,
+                                [](auto& s) { s.goSilentAfter(33); }, 0, 0, 11, r::kTimeout},
                       FaultCase{"GarbageMidReading", true, [](auto& s) { s.setGarbage(true); }, 0,
                                 0, 4, r::kEchoMismatch},
                       FaultCase{"ClosedMidReading", true, [](auto& s) { s.closeAfter(11); }, 0, 0,
-                                14, r::kPortLost}),
+                                5, r::kPortLost}),
     kv517::test::CaseName());
+
+// An adapter unplugged between two steps is seen by the session check
+// alone, which sends nothing.
+TEST(Ds2480Pty, SessionCheckSeesTheAdapterGoWithoutTraffic) {
+    EmulatedAdapter emu;
+    std::uint8_t code = 0xEE;
+    std::int32_t handle = 0;
+    kv517::onewire::DMLEstablishSession(0, EmulatedAdapter::kType, code, handle);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(TMValidSession(handle), r::kOk);
+    const long sent = emu.server.bytesReceived();
+    emu.server.stop();
+    EXPECT_EQ(TMValidSession(handle), r::kPortLost);
+    EXPECT_EQ(emu.server.bytesReceived(), sent);
+    EXPECT_EQ(TMEndSession(handle), r::kOk);
+}
 
 TEST(Ds2480Pty, SilentAdapterFailsByTheDefaultDeadline) {
     EmulatedAdapter emu;
-    kv517::ds2480::setOperationTimeout(std::chrono::seconds(1));
+    const kv517::ds2480::ScopedOperationTimeout byDefault(kv517::ds2480::kDefaultOperationTimeout);
     emu.server.goSilentAfter(0);
     const auto start = Clock::now();
     kv517::test::CollectedDiagnostics diagnostics;

@@ -21,7 +21,7 @@ namespace {
 class Ds2480SessionTest : public ::testing::Test {
   protected:
     Ds2480SessionTest() {
-        kv517::ds2480emu::attachSensors(bus, rom, kv517::ds2480emu::defaultS20Rom());
+        sensors = kv517::ds2480emu::attachSensors(bus, rom, kv517::ds2480emu::defaultS20Rom());
         auto owned = std::make_unique<LoopbackTransport>(bus);
         line = owned.get();
         session = std::make_unique<Ds2480Session>(std::move(owned), "/dev/test",
@@ -42,6 +42,7 @@ class Ds2480SessionTest : public ::testing::Test {
 
     kv517::bus::Bus bus;
     kv517::RomCode rom = kv517::ds2480emu::defaultB20Rom();
+    kv517::ds2480emu::Sensors sensors;
     kv517::ds2480::Traffic traffic;
     LoopbackTransport* line = nullptr;
     std::unique_ptr<Ds2480Session> session;
@@ -140,6 +141,9 @@ TEST_F(Ds2480SessionTest, SetupFailures) {
     }
 }
 
+// A whole reading, in the order the read transaction calls: the session
+// checks cost nothing on the line, and the seven further scratchpad bytes
+// go out as one block.
 TEST_F(Ds2480SessionTest, ReadingTrafficIsByteExact) {
     setUp();
     EXPECT_EQ(session->access(rom), r::kOk);
@@ -148,16 +152,24 @@ TEST_F(Ds2480SessionTest, ReadingTrafficIsByteExact) {
     EXPECT_EQ(session->touchByte(0x44), 0x44);
     EXPECT_EQ(session->valid(), r::kOk);
     EXPECT_EQ(session->access(rom), r::kOk);
+    EXPECT_EQ(session->valid(), r::kOk);
     EXPECT_EQ(session->touchByte(0xBE), 0xBE);
     EXPECT_EQ(session->touchByte(0xFF), 0x91);
+    EXPECT_EQ(session->valid(), r::kOk);
     EXPECT_EQ(session->touchByte(0xFF), 0x01);
+    Bytes rest(7, 0xFF);
+    EXPECT_EQ(session->touchBlock(rest), 7);
+    const auto pad = sensors.b20->scratchpad();
+    EXPECT_EQ(rest, Bytes(pad.begin() + 2, pad.end()));
 
     Bytes all;
-    for (const Bytes& part : {matchRom({0xC1, 0xE1}), Bytes{0xE3, 0x0F, 0xE1, 0x44, 0xE3, 0x0F},
-                              matchRom({0xC1, 0xE1}), Bytes{0xBE, 0xFF, 0xFF}})
+    for (const Bytes& part : {matchRom({0xC1, 0xE1}), Bytes{0x44}, matchRom({0xE3, 0xC1, 0xE1}),
+                              Bytes{0xBE, 0xFF, 0xFF}, Bytes(7, 0xFF)})
         all.insert(all.end(), part.begin(), part.end());
     EXPECT_EQ(line->written, all);
     EXPECT_EQ(traffic.resets, 2u);
+    EXPECT_EQ(traffic.roundTrips, 8u) << "setup included";
+    EXPECT_EQ(traffic.bytesWritten, 6 + all.size());
 
     EXPECT_EQ(session->end(), r::kOk);
     EXPECT_EQ(line->written.back(), 0xE3);  // leaves the chip in command mode
@@ -175,6 +187,11 @@ TEST_F(Ds2480SessionTest, CommandCodeIsDoubledInDataMode) {
     line->written.clear();
     EXPECT_EQ(session->touchByte(0xE3), 0xE3);
     EXPECT_EQ(line->written, (Bytes{0xE3, 0xE3}));
+    line->written.clear();
+    Bytes block{0xE3, 0x00, 0xE3};
+    EXPECT_EQ(session->touchBlock(block), 3);
+    EXPECT_EQ(line->written, (Bytes{0xE3, 0xE3, 0x00, 0xE3, 0xE3}));
+    EXPECT_EQ(block, (Bytes{0xE3, 0x00, 0xE3}));
 }
 
 TEST_F(Ds2480SessionTest, AccessFailures) {
@@ -215,12 +232,13 @@ TEST_F(Ds2480SessionTest, RecoversFromATimeout) {
     setUp();
     line->silent = true;
     EXPECT_EQ(session->touchByte(0x44), r::kTimeout);
+    EXPECT_EQ(session->valid(), r::kTimeout) << "until an exchange goes through again";
     line->silent = false;
     line->pending.push_back(0x44);  // the late reply
     line->written.clear();
-    EXPECT_EQ(session->valid(), r::kOk);
-    EXPECT_EQ(line->written, (Bytes{0xE3, 0x0F}));  // mode unknown: command mode first
     EXPECT_EQ(session->access(rom), r::kOk);
+    EXPECT_EQ(line->written, matchRom({0xE3, 0xC1, 0xE1}));  // mode unknown: command mode first
+    EXPECT_EQ(session->valid(), r::kOk);
 }
 
 // A byte nobody asked for, noise after the echo of Read Scratchpad, must
@@ -243,15 +261,26 @@ TEST_F(Ds2480SessionTest, AnAdapterThatNeverStopsTalkingTimesOut) {
     EXPECT_EQ(session->touchByte(0x44), r::kTimeout);
     line->beforeRead = [this] { line->pending.push_back(0x55); };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(session->valid(), r::kTimeout);
+    EXPECT_EQ(session->access(rom), r::kTimeout);
     // Its own 50 ms deadline, with a margin for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(Ds2480SessionTest, SessionCheckSeesAHangUpWithoutTraffic) {
+    setUp();
+    EXPECT_EQ(session->valid(), r::kOk);
+    line->hangUp = true;
+    EXPECT_EQ(session->valid(), r::kPortLost);
+    line->hangUp = false;
+    EXPECT_EQ(session->valid(), r::kPortLost) << "a lost port stays lost";
+    EXPECT_EQ(session->touchByte(0x44), r::kPortLost);
+    EXPECT_TRUE(line->written.empty());
 }
 
 TEST_F(Ds2480SessionTest, ALostPortStaysLost) {
     setUp();
     line->lostAtWrite = 0;
-    EXPECT_EQ(session->valid(), r::kPortLost);
+    EXPECT_EQ(session->touchByte(0x44), r::kPortLost);
     line->lostAtWrite = -1;
     line->written.clear();
     EXPECT_EQ(session->access(rom), r::kPortLost);

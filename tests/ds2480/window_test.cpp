@@ -65,7 +65,8 @@ TEST(Ds2480Window, LoggingPassReadsBothSensorsIntoTheReport) {
 // Every fault's codes are checked below the window (pty_backend_test); here
 // one of them shows that the window puts them into its message and carries
 // on. Setup takes the first 6 bytes of a session and the first selection
-// the next 11, so a count of 17 strikes just after the first selection.
+// the next 11, so a count of 17 strikes at Convert T, just after the first
+// selection.
 TEST(Ds2480Window, FaultMidReadingShowsItsCodesAndCarriesOn) {
     WindowHarness h;
     EmulatedAdapter emu;
@@ -75,7 +76,7 @@ TEST(Ds2480Window, FaultMidReadingShowsItsCodesAndCarriesOn) {
     const auto start = Clock::now();
     WindowHarness::click(h.window->buReadTture0);
     EXPECT_LT(Clock::now() - start, EmulatedAdapter::kLongestFailure);
-    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{readError(14, -15)});
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{readError(5, -15)});
     EXPECT_EQ(h.label(0), "-999.00");
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 

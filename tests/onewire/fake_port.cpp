@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "onewire/ticks.h"
+#include "adapter/bus/crc8.h"
 
 namespace kv517::onewire::test {
 
@@ -27,8 +27,9 @@ class FakeSession : public kv517::adapter::PortSession {
         port.sent.push_back(byte);
         std::int16_t normal = byte;
         if (byte == 0xFF) {
-            const auto reads = std::count(port.sent.begin(), port.sent.end(), std::uint8_t{0xFF});
-            normal = reads == 1 ? port.lsb : port.msb;
+            const auto slot = static_cast<std::size_t>(
+                std::count(port.sent.begin(), port.sent.end(), std::uint8_t{0xFF}) - 1);
+            normal = slot < port.scratchpad.size() ? port.scratchpad[slot] : 0xFF;
         }
         return port.answer(Op::Touch, normal);
     }
@@ -43,6 +44,12 @@ kv517::adapter::OpenResult openFake(std::int32_t) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> FakePort::scratchpadOf(std::uint8_t lsb, std::uint8_t msb) {
+    std::vector<std::uint8_t> pad{lsb, msb, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10};
+    pad.push_back(kv517::bus::crc8(pad));
+    return pad;
+}
 
 int FakePort::count(Op op) const {
     return static_cast<int>(std::count(log.begin(), log.end(), op));
@@ -61,8 +68,8 @@ FakePort& fakePort() {
 
 ScopedFakePort::ScopedFakePort() : type_({kFakePortType, &openFake}) { fakePort() = FakePort{}; }
 
-void useFastTicks() {
-    setTickSource([ticks = std::uint32_t{0}]() mutable {
+ScopedTickSource fastTicks() {
+    return ScopedTickSource([ticks = std::uint32_t{0}]() mutable {
         std::vector<Op>& log = fakePort().log;
         if (log.empty() || log.back() != Op::Wait) log.push_back(Op::Wait);
         return ticks += 401;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adapter/port_session.h"
+#include "onewire/ticks.h"
 
 namespace kv517::onewire::test {
 
@@ -24,13 +25,17 @@ struct FakePort {
     std::int32_t startResult = 0;                        // 0 opens a session, negative refuses
     std::map<std::pair<Op, int>, std::int16_t> results;  // (operation, 1-based call) -> result
     bool romThrows = false;
-    std::uint8_t lsb = 0x91;  // the two scratchpad bytes the sensor sends
-    std::uint8_t msb = 0x01;
+    // What the sensor's read slots give, temperature low byte first; past
+    // its end they read 0xFF.
+    std::vector<std::uint8_t> scratchpad = scratchpadOf(0x91, 0x01);
 
     // Record.
     std::vector<Op> log;
     std::vector<std::array<std::uint8_t, 8>> roms;  // codes taken by TMRom
     std::vector<std::uint8_t> sent;                 // bytes given to TMTouchByte
+
+    // A DS18B20 scratchpad holding the temperature bytes, its CRC right.
+    static std::vector<std::uint8_t> scratchpadOf(std::uint8_t lsb, std::uint8_t msb);
 
     int count(Op op) const;
     // Result for the next call of `op`: the scripted one, else `normal`.
@@ -50,8 +55,9 @@ class ScopedFakePort {
 
 FakePort& fakePort();
 
-// Installs a tick source that jumps 401 ms per reading, so the conversion
-// wait passes at once, and logs Op::Wait when the wait begins.
-void useFastTicks();
+// A tick source that jumps 401 ms per reading, so the conversion wait
+// passes at once, and logs Op::Wait when the wait begins; in force while
+// the returned object lives.
+ScopedTickSource fastTicks();
 
 }  // namespace kv517::onewire::test

@@ -20,10 +20,12 @@ namespace result = kv517::adapter::result;
 constexpr std::array<std::uint8_t, 8> kSensor{0x28, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
 constexpr std::int32_t kCallerValue = 4242;  // AdapterResult as the caller left it
 
-// Every operation of a fully successful reading, in order.
-const std::vector<Op> kFullReading{Op::Rom,   Op::Access, Op::Valid,  Op::Touch, Op::Wait,
-                                   Op::Valid, Op::Rom,    Op::Access, Op::Valid, Op::Touch,
-                                   Op::Touch, Op::Valid,  Op::Touch,  Op::End};
+// Every operation of a fully successful reading, in order. The fake touches
+// byte by byte, so the seven further scratchpad bytes are seven touches.
+const std::vector<Op> kFullReading{
+    Op::Rom,    Op::Access, Op::Valid, Op::Touch, Op::Wait,  Op::Valid, Op::Rom,
+    Op::Access, Op::Valid,  Op::Touch, Op::Touch, Op::Valid, Op::Touch, Op::Touch,
+    Op::Touch,  Op::Touch,  Op::Touch, Op::Touch, Op::Touch, Op::Touch, Op::End};
 
 struct Outcome {
     std::uint8_t msb = 0;
@@ -39,9 +41,7 @@ class ReadTransaction : public ::testing::Test {
         DMLEstablishSession(0, test::kFakePortType, code, handle_);
         ASSERT_EQ(code, kSessionOk);
         fakePort().log.clear();
-        test::useFastTicks();
     }
-    void TearDown() override { setTickSource({}); }
 
     Outcome read() {
         Outcome out;
@@ -52,6 +52,7 @@ class ReadTransaction : public ::testing::Test {
 
     test::ScopedFakePort fake_;
     std::int32_t handle_ = -1;
+    ScopedTickSource ticks_ = test::fastTicks();
 };
 
 TEST_F(ReadTransaction, SuccessReadsBothBytesAndLeavesAdapterResultAlone) {
@@ -61,7 +62,8 @@ TEST_F(ReadTransaction, SuccessReadsBothBytesAndLeavesAdapterResultAlone) {
     EXPECT_EQ(out.lsb, 0x91);
     EXPECT_EQ(out.msb, 0x01);
     EXPECT_EQ(fakePort().log, kFullReading);
-    EXPECT_EQ(fakePort().sent, (std::vector<std::uint8_t>{0x44, 0xBE, 0xFF, 0xFF}));
+    EXPECT_EQ(fakePort().sent, (std::vector<std::uint8_t>{0x44, 0xBE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                          0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(fakePort().roms, (std::vector<std::array<std::uint8_t, 8>>{kSensor, kSensor}));
 }
 
@@ -72,6 +74,7 @@ TEST_F(ReadTransaction, CommandsFailOnlyOnNegativeResults) {
 }
 
 TEST_F(ReadTransaction, DataBytesAreTheLowEightBitsOfTheResult) {
+    fakePort().scratchpad = test::FakePort::scratchpadOf(0x34, 0x00);
     fakePort().results[{Op::Touch, 3}] = 0x1234;
     fakePort().results[{Op::Touch, 4}] = 0x0100;
     const Outcome out = read();
@@ -106,6 +109,8 @@ const Failure kFailures[] = {
     {"FirstByte", Op::Touch, 3, -1, 9, 0, 0},
     {"ValidBetweenBytes", Op::Valid, 4, result::kNoAdapter, 78, 0, 0x91},
     {"SecondByte", Op::Touch, 4, result::kPortLost, 10, 0, 0x91},
+    {"ThirdByte", Op::Touch, 5, result::kTimeout, 11, 0x01, 0x91},
+    {"CrcByte", Op::Touch, 11, result::kPortLost, 11, 0x01, 0x91},
 };
 
 // The operations up to and including the failing one, then the session end.
@@ -147,6 +152,60 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingStep,
                                     (end == result::kOk ? ""
                                      : end == 0         ? "_End0"
                                                         : "_EndNegative");
+                         });
+
+// Scratchpads that arrive whole: the CRC over all nine bytes decides.
+struct Pad {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t readError;
+};
+
+void PrintTo(const Pad& pad, std::ostream* os) { *os << pad.name; }
+
+std::vector<std::uint8_t> flipped(std::size_t byte, std::uint8_t bits) {
+    auto pad = test::FakePort::scratchpadOf(0x91, 0x01);
+    pad[byte] ^= bits;
+    return pad;
+}
+
+const Pad kPads[] = {
+    // Match ROM selected nobody: the read slots find the bus idle.
+    {"MissingSensorAllOnes", std::vector<std::uint8_t>(9, 0xFF), kScratchpadCrcFailed},
+    {"TemperatureBitFlipped", flipped(0, 0x01), kScratchpadCrcFailed},
+    {"ConfigurationBitFlipped", flipped(4, 0x20), kScratchpadCrcFailed},
+    {"CrcBitFlipped", flipped(8, 0x80), kScratchpadCrcFailed},
+    // A bus held low reads all zeros, whose CRC is 0 as well: no check can
+    // tell that from a reading of 0 degrees.
+    {"AllZerosPassTheirCrc", std::vector<std::uint8_t>(9, 0x00), kReadOk},
+};
+
+class ScratchpadCheck : public ReadTransaction,
+                        public ::testing::WithParamInterface<std::tuple<Pad, std::int16_t>> {};
+
+TEST_P(ScratchpadCheck, CrcOverAllNineBytesDecidesAfterEveryStep) {
+    const auto& [pad, endResult] = GetParam();
+    fakePort().scratchpad = pad.bytes;
+    fakePort().results[{Op::End, 1}] = endResult;
+
+    const Outcome out = read();
+
+    const bool endFailed = endResult != result::kOk;
+    EXPECT_EQ(out.readError, pad.readError + (endFailed ? 128 : 0));
+    EXPECT_EQ(out.adapterResult, endFailed                  ? endResult
+                                 : pad.readError == kReadOk ? kCallerValue
+                                                            : result::kScratchpadCrc);
+    EXPECT_EQ(out.lsb, pad.bytes[0]);
+    EXPECT_EQ(out.msb, pad.bytes[1]);
+    EXPECT_EQ(fakePort().log, kFullReading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pads, ScratchpadCheck,
+                         ::testing::Combine(::testing::ValuesIn(kPads),
+                                            ::testing::Values(result::kOk, result::kPortLost)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == result::kOk ? "" : "_EndFails");
                          });
 
 TEST_F(ReadTransaction, OnlyTheEndFailingKeepsTheReading) {

@@ -44,15 +44,12 @@ Reading readSensor(std::int32_t port, const RomCode& rom) {
 
 class SimReading : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setTickSource([t = std::uint32_t{0}]() mutable { return t += 401; });
-    }
     void TearDown() override {
-        setTickSource({});
         EXPECT_EQ(kv517::adapter::openSessionCount(), 0u) << "a session was left open";
     }
 
     kv517::sim::ScopedSimulation simulation_;
+    ScopedTickSource ticks_{[t = std::uint32_t{0}]() mutable { return t += 401; }};
 
     const RomCode b20_ = kv517::bus::makeRom(kFamilyDs18b20, 0x00000A1B2C3D);
     const RomCode s20_ = kv517::bus::makeRom(kFamilyDs18s20, 0x0000004E5F60);
@@ -78,6 +75,29 @@ TEST_F(SimReading, ReadsEachSensorOfABusByItsOwnCode) {
     EXPECT_EQ(kv517::sim::callCount(kv517::sim::Op::EndSession), 2);
     EXPECT_EQ(b20->conversions(), 1);
     EXPECT_EQ(s20->conversions(), 1);
+}
+
+// Of two sensors on one bus one is gone: the other's presence pulse lets the
+// reading go on, Match ROM selects nobody and the read slots find the bus
+// idle, all ones, which would decode as -0.0625 or -0.5 degrees.
+TEST_F(SimReading, AMissingSensorFailsTheScratchpadCheck) {
+    auto b20 = std::make_shared<kv517::bus::Ds18b20>(b20_);
+    auto s20 = std::make_shared<kv517::bus::Ds18s20>(s20_);
+    kv517::sim::bus(kTestPort).attach(b20);
+    kv517::sim::bus(kTestPort + 1).attach(s20);
+    const struct {
+        std::int32_t port;
+        RomCode missing;
+    } cases[] = {{kTestPort, s20_}, {kTestPort + 1, b20_}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "family " << int(c.missing[0]) << " missing");
+        const Reading r = readSensor(c.port, c.missing);
+        EXPECT_EQ(r.readError, kScratchpadCrcFailed);
+        EXPECT_EQ(r.adapterResult, result::kScratchpadCrc);
+        EXPECT_EQ(r.lsb, 0xFF);
+        EXPECT_EQ(r.msb, 0xFF);
+    }
+    EXPECT_EQ(kv517::sim::callCount(kv517::sim::Op::EndSession), 2);
 }
 
 TEST_F(SimReading, SensorThatNeverConvertsReadsItsPowerOnValue) {

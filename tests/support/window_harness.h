@@ -24,15 +24,7 @@ namespace kv517::test {
 
 class WindowHarness {
   public:
-    WindowHarness() {
-        // Each reading of the tick count moves it on by 100 ms.
-        onewire::setTickSource([this] { return ticks += 100; });
-    }
-
-    ~WindowHarness() {
-        window.reset();
-        onewire::setTickSource({});
-    }
+    ~WindowHarness() { window.reset(); }
 
     std::string folder() const { return dir.path().toStdString(); }
     std::string settingsPath() const { return folder() + "/kv517ini.txt"; }
@@ -92,6 +84,8 @@ class WindowHarness {
     std::function<void(const app::BoxShown&)> onBox;
     QDateTime clock{QDate(2024, 3, 14), QTime(14, 5, 0)};
     std::uint32_t ticks = 0xFFFFF000u;
+    // Each reading of the tick count moves it on by 100 ms.
+    onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
 
   private:
     sim::ScopedSimulation simulation_;
