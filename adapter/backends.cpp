@@ -6,6 +6,7 @@
 #include "adapter/ds2480/ds2480_port.h"
 #include "adapter/session_table.h"
 #include "adapter/sim/sim_port.h"
+#include "adapter/w1/w1_port.h"
 
 namespace kv517::adapter {
 
@@ -13,6 +14,7 @@ std::span<const PortType* const> builtinPortTypes() {
     static constexpr std::array kTypes{
         &kv517::sim::kPortType,
         &kv517::ds2480::kPortType,
+        &kv517::w1::kPortType,
     };
     return kTypes;
 }

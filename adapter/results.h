@@ -17,6 +17,12 @@ inline constexpr std::int32_t kNoAccess = -4;    // permission denied (e.g. not 
 inline constexpr std::int32_t kPortError =
     -5;  // the port exists but cannot be opened or configured
 inline constexpr std::int32_t kTooManySessions = -6;  // the session table is full
+// No 1-Wire netlink support in reach of the program: the running kernel has
+// none loaded, or the program runs in a network namespace of its own. Kernel
+// bus masters (port type 7) give it, as does their TMSetup when the kernel
+// refuses the request; their TMSetup also gives kNoSuchPort for a bus master
+// the kernel does not list, and kNoAccess when a request is refused.
+inline constexpr std::int32_t kNoKernelSupport = -7;
 
 // Results of the per-session operations (anything but kOk is a failure;
 // TMTouchByte fails only with a negative result).
@@ -30,6 +36,11 @@ inline constexpr std::int16_t kPortLost = -16;        // I/O error: the port wen
 inline constexpr std::int16_t kBadArgument = -17;     // null buffer or ROM code not set
 inline constexpr std::int16_t kInternalFault = -18;   // a fault raised inside an operation
 inline constexpr std::int16_t kNotSetUp = -19;        // data traffic before TMSetup succeeded
+// The kernel searched the bus between two commands of a reading: its search
+// resets the bus and leaves another device selected (port type 7).
+inline constexpr std::int16_t kBusSearched = -21;
+// The kernel answered a command with an error status (port type 7).
+inline constexpr std::int16_t kKernelRefused = -22;
 
 // Found by the read transaction in the bytes an operation brought back.
 inline constexpr std::int16_t kScratchpadCrc = -20;  // the scratchpad fails its CRC-8 check

@@ -383,6 +383,7 @@ class Run {
         }
         KV517_FUZZ_CHECK(setUp_);
         KV517_FUZZ_CHECK(static_cast<std::size_t>(result) == count);
+        if (count == 0) return true;  // nothing to send, nothing to read
         const auto& got = line_->consumed();
         KV517_FUZZ_CHECK(got.size() == count && line_->allAnswerLastWrite(count));
         for (std::size_t i = 0; i < count && i < got.size(); ++i)

@@ -1,0 +1,100 @@
+#include "adapter/w1/w1_port.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "adapter/diagnostics.h"
+#include "adapter/results.h"
+#include "adapter/w1/w1_session.h"
+
+namespace kv517::w1 {
+
+namespace {
+
+std::atomic<long long> g_timeoutMs{2000};
+
+OpenedTransport openKernel() {
+    auto opened = NetlinkTransport::open();
+    return {std::move(opened.transport), opened.error, opened.sysErrno};
+}
+
+TransportFactory& currentFactory() {
+    static TransportFactory factory = openKernel;
+    return factory;
+}
+
+const char* causeText(OpenError error) {
+    switch (error) {
+        case OpenError::NoW1Support:
+            return "no 1-Wire support in the running kernel: /proc/net/connector lists no w1 "
+                   "(load the bus master's driver: w1-gpio, ds2482 or ds2490)";
+        case OpenError::NoConnector:
+            return "no 1-Wire support in reach: the kernel has no netlink connector, or KV517 "
+                   "runs in a network namespace of its own (a container)";
+        case OpenError::NoPermission:
+            return "permission denied opening a netlink socket (a security policy forbids it)";
+        case OpenError::Other:
+        case OpenError::None:
+            break;
+    }
+    return "cannot open a netlink socket";
+}
+
+std::int32_t startResult(OpenError error) {
+    namespace r = adapter::result;
+    switch (error) {
+        case OpenError::NoW1Support:
+        case OpenError::NoConnector:
+            return r::kNoKernelSupport;
+        case OpenError::NoPermission:
+            return r::kNoAccess;
+        case OpenError::Other:
+        case OpenError::None:
+            break;
+    }
+    return r::kPortError;
+}
+
+adapter::OpenResult openPort(std::int32_t portNum) {
+    adapter::OpenResult result;
+    if (portNum < 1) {
+        adapter::diagnosef(
+            "kv517: port %d: no such bus master (masters are numbered from 1: w1_bus_master1)",
+            portNum);
+        result.result = adapter::result::kNoSuchPort;
+        return result;
+    }
+    OpenedTransport opened = currentFactory()();
+    if (!opened.transport) {
+        if (opened.error == OpenError::Other || opened.error == OpenError::None)
+            adapter::diagnosef("kv517: w1_bus_master%d: %s: %s", portNum, causeText(opened.error),
+                               std::strerror(opened.sysErrno));
+        else
+            adapter::diagnosef("kv517: w1_bus_master%d: %s", portNum, causeText(opened.error));
+        result.result = startResult(opened.error);
+        return result;
+    }
+    result.session =
+        std::make_unique<W1Session>(std::move(opened.transport), portNum, operationTimeout(),
+                                    std::min(operationTimeout(), kListTimeout));
+    return result;
+}
+
+}  // namespace
+
+const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
+
+void setOperationTimeout(std::chrono::milliseconds timeout) { g_timeoutMs = timeout.count(); }
+
+std::chrono::milliseconds operationTimeout() {
+    return std::chrono::milliseconds(g_timeoutMs.load());
+}
+
+ScopedTransportFactory::ScopedTransportFactory(TransportFactory factory)
+    : previous_(std::exchange(currentFactory(), std::move(factory))) {}
+
+ScopedTransportFactory::~ScopedTransportFactory() { currentFactory() = std::move(previous_); }
+
+}  // namespace kv517::w1

@@ -1,0 +1,96 @@
+// Port type 7 on this machine's own kernel, with no fake in between. The
+// machines the tests run on have no 1-Wire support loaded: the start must
+// fail at once with the cause named, and a real netlink request that nobody
+// answers must end at the master list's short deadline.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "adapter/results.h"
+#include "adapter/session_table.h"
+#include "adapter/tmex.h"
+#include "adapter/w1/netlink_protocol.h"
+#include "adapter/w1/netlink_transport.h"
+#include "adapter/w1/w1_port.h"
+#include "onewire/session.h"
+#include "support/collected_diagnostics.h"
+
+namespace r = kv517::adapter::result;
+namespace w1 = kv517::w1;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Whether this machine's kernel has its 1-Wire connector loaded, in which
+// case the failures below cannot be shown here.
+bool kernelHasW1() {
+    std::ifstream in(w1::NetlinkTransport::kConnectorList);
+    std::stringstream text;
+    text << in.rdbuf();
+    return w1::netlink::connectorListsW1(text.str());
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+TEST(W1Kernel, WithoutOneWireSupportTheStartFailsAtOnceNamingTheCause) {
+    if (kernelHasW1()) GTEST_SKIP() << "this machine's kernel has its 1-Wire support loaded";
+    kv517::test::CollectedDiagnostics diagnostics;
+    EXPECT_EQ(TMExtendedStartSession(1, w1::kPortTypeNumber, nullptr), r::kNoKernelSupport);
+    const std::string line = diagnostics.take();
+    EXPECT_TRUE(startsWith(line, "kv517: w1_bus_master1: no 1-Wire support ")) << line;
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
+// Past the connector check, a real netlink socket and a request that the
+// kernel takes and never answers.
+TEST(W1Kernel, UnansweredRequestOnARealSocketEndsAtTheListDeadline) {
+    if (kernelHasW1()) GTEST_SKIP() << "this machine's kernel would answer";
+    const std::string list = (std::filesystem::temp_directory_path() /
+                              ("kv517-w1-connector-" + std::to_string(::getpid())))
+                                 .string();
+    std::ofstream(list) << "Name            ID\nw1              3:1\n";
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove(path); }
+    } remove{list};
+    w1::ScopedTransportFactory seam([list] {
+        auto opened = w1::NetlinkTransport::open(list);
+        return w1::OpenedTransport{std::move(opened.transport), opened.error, opened.sysErrno};
+    });
+
+    kv517::test::CollectedDiagnostics diagnostics;
+    std::uint8_t code = 0xEE;
+    std::int32_t handle = 0;
+    const auto start = Clock::now();
+    kv517::onewire::DMLEstablishSession(1, w1::kPortTypeNumber, code, handle);
+    const auto took = Clock::now() - start;
+    const std::string line = diagnostics.take();
+
+    EXPECT_TRUE(startsWith(line, "kv517: w1_bus_master1: ")) << line;
+    if (code == 1) {
+        // The sandbox refused the socket itself: that too must be named.
+        EXPECT_TRUE(handle == r::kNoAccess || handle == r::kNoKernelSupport) << handle;
+    } else {
+        EXPECT_EQ(code, 2);
+        if (handle == r::kNoKernelSupport) {
+            // Another network namespace: the kernel refused the send.
+            EXPECT_NE(line.find("network namespace"), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(handle, r::kTimeout);
+            EXPECT_EQ(line,
+                      "kv517: w1_bus_master1: the kernel's 1-Wire connector did not answer (is "
+                      "the module wire loaded?)\n");
+        }
+    }
+    EXPECT_LT(took, w1::kListTimeout + std::chrono::seconds(1));
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}

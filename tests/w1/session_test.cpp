@@ -1,0 +1,230 @@
+// Port type 7 end to end against the fake kernel: the program's own session
+// and read routines, the messages they put on the connector, and the result
+// each kind of trouble gives.
+
+#include "onewire/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "adapter/results.h"
+#include "adapter/tmex.h"
+#include "kernel_bus.h"
+#include "onewire/decode.h"
+#include "onewire/read_transaction.h"
+#include "support/collected_diagnostics.h"
+
+namespace r = kv517::adapter::result;
+namespace nl = kv517::w1::netlink;
+using kv517::test::KernelBus;
+
+namespace {
+
+constexpr std::int32_t kUntouched = 4711;
+
+struct Reading {
+    std::uint8_t sessionCode = 0xEE;
+    std::int32_t handle = 0;
+    std::uint8_t readError = 0xEE;
+    std::int32_t adapterResult = kUntouched;
+    std::uint8_t msb = 0;
+    std::uint8_t lsb = 0;
+};
+
+// Opens a session on master 1 and, if it starts, reads `rom`; `between`
+// runs once the session is set up.
+Reading readSensor(const kv517::RomCode& rom, const std::function<void()>& between = {}) {
+    Reading out;
+    kv517::onewire::DMLEstablishSession(1, KernelBus::kType, out.sessionCode, out.handle);
+    if (out.sessionCode != 0) return out;
+    if (between) between();
+    kv517::onewire::DMLReadTture(out.msb, out.lsb, out.readError, out.adapterResult, out.handle,
+                                 rom);
+    return out;
+}
+
+}  // namespace
+
+TEST(W1Backend, WorkedReadingsOfBothFamilies) {
+    struct Case {
+        bool b20;
+        std::uint8_t msb, lsb;
+        double celsius;
+    };
+    const Case cases[] = {
+        {true, 0x01, 0x91, 25.0625}, {true, 0xFF, 0x5E, -10.125}, {true, 0x07, 0xD0, 125.0},
+        {false, 0x00, 0x32, 25.0},   {false, 0xFF, 0xCE, -25.0},  {false, 0x00, 0xAA, 85.0},
+    };
+    KernelBus k;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.celsius);
+        k.setRaw(c.b20, c.msb, c.lsb);
+        const Reading got = readSensor(c.b20 ? k.b20Rom : k.s20Rom);
+        ASSERT_EQ(got.sessionCode, 0) << got.handle;
+        ASSERT_EQ(got.readError, 0) << got.adapterResult;
+        EXPECT_EQ(got.adapterResult, kUntouched);
+        EXPECT_EQ(got.msb, c.msb);
+        EXPECT_EQ(got.lsb, c.lsb);
+        const double t = c.b20 ? kv517::onewire::TtureFromFamily28(got.msb, got.lsb)
+                               : kv517::onewire::TtureFromFamily10(got.msb, got.lsb);
+        EXPECT_DOUBLE_EQ(t, c.celsius);
+    }
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
+// The kernel holds the bus for one message at a time, so a selection is one
+// message: reset and Match ROM with nothing in between.
+TEST(W1Backend, SelectionIsOneMessageAndEveryByteOneMore) {
+    KernelBus k;
+    ASSERT_EQ(readSensor(k.b20Rom).readError, 0);
+    std::vector<std::uint8_t> match{0x55};
+    match.insert(match.end(), k.b20Rom.begin(), k.b20Rom.end());
+    const std::vector<nl::Command> select{{nl::Cmd::Reset, {}}, {nl::Cmd::Touch, match}};
+    const auto log = k.kernel.commandLog();
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(log[0], select);
+    EXPECT_EQ(log[1], (std::vector<nl::Command>{{nl::Cmd::Touch, {0x44}}}));
+    EXPECT_EQ(log[2], select);
+    EXPECT_EQ(log[3], (std::vector<nl::Command>{{nl::Cmd::Touch, {0xBE}}}));
+    for (std::size_t i = 4; i < log.size(); ++i)
+        EXPECT_EQ(log[i], (std::vector<nl::Command>{{nl::Cmd::Touch, {0xFF}}})) << i;
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(KernelBus&)> fault;
+    bool afterSetup;  // switched on once the session is set up
+    std::uint8_t sessionCode;
+    std::int32_t handle;  // on a failed session
+    std::uint8_t readError;
+    std::int32_t adapterResult;
+    std::string cause;  // the line on standard error, if any
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class W1BackendFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(W1BackendFault, GivesItsResult) {
+    const FaultCase& c = GetParam();
+    KernelBus k;
+    if (!c.afterSetup) c.fault(k);
+    kv517::test::CollectedDiagnostics diagnostics;
+    const Reading got = readSensor(k.b20Rom, [&] {
+        if (c.afterSetup) c.fault(k);
+    });
+    EXPECT_EQ(got.sessionCode, c.sessionCode);
+    if (c.sessionCode != 0) {
+        EXPECT_EQ(got.handle, c.handle);
+    } else {
+        EXPECT_EQ(got.readError, c.readError);
+        EXPECT_EQ(got.adapterResult, c.adapterResult);
+    }
+    EXPECT_EQ(diagnostics.take(),
+              c.cause.empty() ? "" : "kv517: w1_bus_master1: " + c.cause + "\n");
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, W1BackendFault,
+    ::testing::Values(
+        FaultCase{"NoSuchMaster",
+                  [](KernelBus& k) {
+                      k.kernel.setMasters({3, 2});
+                  },
+                  false, 2, r::kNoSuchPort, 0, 0,
+                  "no such bus master (the kernel has w1_bus_master3, w1_bus_master2)"},
+        FaultCase{"NoMasterAtAll", [](KernelBus& k) { k.kernel.setMasters({}); }, false, 2,
+                  r::kNoSuchPort, 0, 0, "no such bus master (the kernel has none)"},
+        FaultCase{"ConnectorSilent", [](KernelBus& k) { k.kernel.setSilent(true); }, false, 2,
+                  r::kTimeout, 0, 0,
+                  "the kernel's 1-Wire connector did not answer (is the module wire loaded?)"},
+        FaultCase{"EmptyBus",
+                  [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.detachAll(); }); }, false, 0,
+                  0, 4, r::kNoPresence, ""},
+        FaultCase{"ShortedBus",
+                  [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.setShorted(true); }); },
+                  false, 0, 0, 4, r::kBusShorted, ""},
+        FaultCase{"GarbledEcho", [](KernelBus& k) { k.kernel.setTouchXor(0x01); }, false, 0, 0, 4,
+                  r::kEchoMismatch, ""},
+        FaultCase{"CommandRefused", [](KernelBus& k) { k.kernel.setCommandStatus(EINVAL); }, false,
+                  0, 0, 4, r::kKernelRefused, ""},
+        FaultCase{"MasterUnplugged", [](KernelBus& k) { k.kernel.setMasters({}); }, true, 0, 0, 4,
+                  r::kPortLost, ""},
+        FaultCase{"KernelStopsAnswering", [](KernelBus& k) { k.kernel.setSilent(true); }, true, 0,
+                  0, 4, r::kTimeout, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SearchCase {
+    const char* name;
+    int message;  // the search runs before this master command message
+    std::uint8_t readError;
+    std::int32_t adapterResult;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+class W1BackendSearch : public ::testing::TestWithParam<SearchCase> {};
+
+// Messages of a reading: 1 selection, 2 Convert T, 3 selection again,
+// 4 Read Scratchpad, 5 and on the data bytes. A search before a selection
+// does no harm; after one, the next byte may reach another sensor or none.
+TEST_P(W1BackendSearch, BetweenTwoCommandsFailsTheStepAfterIt) {
+    const SearchCase& c = GetParam();
+    KernelBus k;
+    k.setRaw(false, 0x00, 0x32);
+    k.kernel.searchBeforeMessage(c.message);
+    const Reading got = readSensor(k.s20Rom);
+    EXPECT_EQ(k.kernel.searchCount(), 1u);
+    EXPECT_EQ(got.readError, c.readError);
+    EXPECT_EQ(got.adapterResult, c.adapterResult);
+    if (c.readError == 0) {
+        EXPECT_EQ(got.lsb, 0x32);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, W1BackendSearch,
+    ::testing::Values(SearchCase{"BeforeTheSelection", 1, 0, kUntouched},
+                      SearchCase{"BeforeConvertT", 2, 5, r::kBusSearched},
+                      SearchCase{"DuringTheWait", 3, 0, kUntouched},
+                      SearchCase{"BeforeReadScratchpad", 4, 8, r::kBusSearched},
+                      SearchCase{"BeforeTheFirstByte", 5, 9, r::kBusSearched},
+                      SearchCase{"BeforeTheSecondByte", 6, 10, r::kBusSearched}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The DS2490 driver reports presence on every reset, and touches cannot tell
+// a missing device: an empty bus passes the selection and reads all ones.
+TEST(W1Backend, Ds2490OnAnEmptyBusReadsAllOnes) {
+    KernelBus k;
+    k.kernel.setAlwaysPresence(true);
+    k.kernel.withBus([](auto& b) { b.detachAll(); });
+    const std::int32_t session = TMExtendedStartSession(1, KernelBus::kType, nullptr);
+    ASSERT_GT(session, 0);
+    ASSERT_EQ(TMSetup(session), 1);
+    std::array<std::uint16_t, 8> words{};
+    for (std::size_t i = 0; i < 8; ++i) words[i] = k.b20Rom[i];
+    ASSERT_EQ(TMRom(session, kv517::onewire::StateBuffer.data(), words.data()), 1);
+    EXPECT_EQ(TMAccess(session, kv517::onewire::StateBuffer.data()), 1);
+    EXPECT_EQ(TMTouchByte(session, 0xBE), 0xBE);
+    EXPECT_EQ(TMTouchByte(session, 0xFF), 0xFF);
+    EXPECT_EQ(TMEndSession(session), 1);
+}
+
+TEST(W1Backend, PortZeroAndTrafficBeforeSetupAreRefused) {
+    KernelBus k;
+    kv517::test::CollectedDiagnostics diagnostics;
+    EXPECT_EQ(TMExtendedStartSession(0, KernelBus::kType, nullptr), r::kNoSuchPort);
+    EXPECT_EQ(diagnostics.take(),
+              "kv517: port 0: no such bus master (masters are numbered from 1: w1_bus_master1)\n");
+
+    const std::int32_t session = TMExtendedStartSession(1, KernelBus::kType, nullptr);
+    ASSERT_GT(session, 0);
+    EXPECT_EQ(TMTouchByte(session, 0x44), r::kNotSetUp);
+    EXPECT_EQ(TMValidSession(session), 1);
+    EXPECT_EQ(TMEndSession(session), 1);
+    EXPECT_EQ(TMEndSession(session), r::kInvalidSession);
+    EXPECT_TRUE(k.kernel.commandLog().empty());
+}
