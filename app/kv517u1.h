@@ -68,7 +68,7 @@ class TKV517f1 : public QWidget {
   private:
     void buildLayout();
     std::array<bool, 2> readSettings();
-    void ConvertChipIds(const std::array<bool, 2>& chipValid);
+    void convertChipIds(const std::array<bool, 2>& chipValid);
     void runPass();
 
     std::array<std::string, 2> ChipId;

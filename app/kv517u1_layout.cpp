@@ -97,7 +97,7 @@ void TKV517f1::buildLayout() {
     buOnOff = button(this, "Stop Loop", 104, 120, 75, 25);
 
     QStringList lines;
-    for (const std::string& line : report::ReportTemplate()) lines << QString::fromStdString(line);
+    for (const std::string& line : report::reportTemplate()) lines << QString::fromStdString(line);
     Memo1 = memo(this, lines.join(QLatin1Char('\n')), false, 16, 152, 281, 129);
 
     Panel1 = new QFrame(this);

@@ -26,12 +26,12 @@ std::string timeStampNow() {
                                        t.hour(), t.minute(), t.second()};
     const QLocale locale = Toolkit::locale();
     const report::TimeStyle style =
-        report::TimeStyleFromFormat(locale.timeFormat(QLocale::LongFormat).toStdString(),
+        report::timeStyleFromFormat(locale.timeFormat(QLocale::LongFormat).toStdString(),
                                     locale.amText().toStdString(), locale.pmText().toStdString());
     // Qt renders the locale's short date in full, month names included;
     // the time is built by our own rule, without the zone Qt would add.
-    return report::TimeStamp(locale.toString(d, QLocale::ShortFormat).toStdString(),
-                             report::LongTimeText(reading, style));
+    return report::timeStamp(locale.toString(d, QLocale::ShortFormat).toStdString(),
+                             report::longTimeText(reading, style));
 }
 
 std::vector<std::string> toLocalEncoding(const std::vector<std::string>& lines) {
@@ -70,18 +70,18 @@ void TKV517f1::runPass() {
 void TKV517f1::FetchTtureNWriteHTML() {
     const std::string stamp = timeStampNow();
     std::vector<std::string> lines = memoLines(Memo1);
-    report::ApplyPass(lines, RingIndex, stamp, std::nullopt);
+    report::applyPass(lines, RingIndex, stamp, std::nullopt);
     updateMemoLines(Memo1, lines);
 
     if (OneWireEnabled) {
         // Refuse a text too short for the ring before the sensors are read.
         std::vector<std::string> probe = lines;
-        report::ApplyPass(probe, RingIndex, stamp, std::make_pair(std::string(), std::string()));
+        report::applyPass(probe, RingIndex, stamp, std::make_pair(std::string(), std::string()));
         FetchNDisplayTture(0);
         FetchNDisplayTture(1);
         // The user may have edited the text while the read-outs waited.
         lines = memoLines(Memo1);
-        report::ApplyPass(
+        report::applyPass(
             lines, RingIndex, stamp,
             std::make_pair(laTture0->text().toStdString(), laTture1->text().toStdString()));
         updateMemoLines(Memo1, lines);
@@ -91,8 +91,8 @@ void TKV517f1::FetchTtureNWriteHTML() {
     // fills it in there is no report to save, and nothing worth a box. An
     // empty path read from the file is a file that cannot be created.
     if (OutputPath.empty() && !settingsFileRead_) return;
-    report::SaveReport(toLocalEncoding(lines), OutputPath);
-    RingIndex = report::NextRingIndex(RingIndex);
+    report::saveReport(toLocalEncoding(lines), OutputPath);
+    RingIndex = report::nextRingIndex(RingIndex);
 }
 
 void TKV517f1::buOnOffClick(QObject*) {

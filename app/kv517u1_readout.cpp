@@ -64,7 +64,7 @@ void TKV517f1::FetchNDisplayTture(int sensor) {
     if (rbFahrenheit->isChecked())
         CurrentTture = onewire::CelsiusToFahrenheit(static_cast<float>(CurrentTture));
     label->setText(QString::fromStdString(
-        report::FixedText(CurrentTture, Toolkit::decimalSeparator().toStdString())));
+        report::fixedText(CurrentTture, Toolkit::decimalSeparator().toStdString())));
     label->adjustSize();
 }
 

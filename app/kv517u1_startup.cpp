@@ -34,12 +34,12 @@ void TKV517f1::FormCreate(QObject*) {
         settings::WriteDefaultSettings(IniPath);
     else {
         settingsFileRead_ = true;
-        ConvertChipIds(readSettings());
+        convertChipIds(readSettings());
     }
 
     RingIndex = 0;
     // The credit line takes the place of the template's placeholder.
-    replaceMemoLine(Memo1, report::kCreditLine, QString::fromStdString(report::CreditLine()));
+    replaceMemoLine(Memo1, report::kCreditLine, QString::fromStdString(report::creditLine()));
 }
 
 std::array<bool, 2> TKV517f1::readSettings() {
@@ -52,14 +52,14 @@ std::array<bool, 2> TKV517f1::readSettings() {
     } release{IniFile};
 
     WorkText = IniFile->ReadString(kSectionAdapter, kKeyType, kTypeDefault);
-    AdapterType = ConvertNumber(WorkText, ValErrorPos);
+    AdapterType = convertNumber(WorkText, ValErrorPos);
     if (ValErrorPos != 0) {
         Toolkit::showMessage(QString::fromLatin1(kAdapterTypeMessage));
         Toolkit::requestEnd();
     }
 
     WorkText = IniFile->ReadString(kSectionAdapter, kKeyPort, kPortDefault);
-    AdapterPort = ConvertNumber(WorkText, ValErrorPos);
+    AdapterPort = convertNumber(WorkText, ValErrorPos);
     if (ValErrorPos != 0) {
         Toolkit::showMessage(QString::fromLatin1(kAdapterPortMessage));
         Toolkit::requestEnd();
@@ -75,11 +75,11 @@ std::array<bool, 2> TKV517f1::readSettings() {
             Toolkit::showMessage(QString::fromLatin1(chipMessages[i]));
             Toolkit::requestEnd();
         }
-        ChipId[i] = ChipIdFirst16(WorkText);
+        ChipId[i] = chipIdFirst16(WorkText);
     }
 
     const bool fahrenheit =
-        UnitIsFahrenheit(IniFile->ReadString(kSectionUnits, kKeyTture, kTtureDefault));
+        unitIsFahrenheit(IniFile->ReadString(kSectionUnits, kKeyTture, kTtureDefault));
     (fahrenheit ? rbFahrenheit : rbCelsius)->setChecked(true);
 
     OutputPath = IniFile->ReadString(kSectionOutput, kKeyPathAndName, kPathAndNameDefault);
@@ -87,22 +87,22 @@ std::array<bool, 2> TKV517f1::readSettings() {
     laOutputFile->adjustSize();
 
     Timer1.setInterval(
-        TimerIntervalFromFreq(IniFile->ReadInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
+        timerIntervalFromFreq(IniFile->ReadInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
 
-    OneWireEnabled = OneWireEnabledFrom(
+    OneWireEnabled = oneWireEnabledFrom(
         IniFile->ReadString(kSectionChips, kKeyOneWireEnabled, kOneWireEnabledDefault));
 
     // A serial adapter may be named by its device path rather than its port number.
     const std::string device = IniFile->ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
-    if (!device.empty()) onewire::SetAdapterDevice(AdapterType, device);
+    if (!device.empty()) onewire::setAdapterDevice(AdapterType, device);
 
     return chipValid;
 }
 
 // Runs once the settings file has been released.
-void TKV517f1::ConvertChipIds(const std::array<bool, 2>& chipValid) {
+void TKV517f1::convertChipIds(const std::array<bool, 2>& chipValid) {
     for (int i = 0; i < 2; ++i)
-        if (chipValid[i]) settings::ChipIdToRom(ChipId[i], ChipRom[i]);
+        if (chipValid[i]) settings::chipIdToRom(ChipId[i], ChipRom[i]);
 }
 
 }  // namespace kv517::app

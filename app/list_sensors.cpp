@@ -58,13 +58,13 @@ SearchOutcome searchBus(const AdapterSettings& adapter, std::vector<RomCode>& fo
     return outcome;
 }
 
-int listSensors(const std::string& settingsPath, std::FILE* out, std::FILE* err) {
+int listSensorsUnguarded(const std::string& settingsPath, std::FILE* out, std::FILE* err) {
     AdapterSettings adapter;
     if (const auto problem = readAdapterSettings(settingsPath, adapter)) {
         std::fprintf(err, "kv517: %s\n", problem->c_str());
         return kExitAdapterUnusable;
     }
-    if (!adapter.device.empty()) onewire::SetAdapterDevice(adapter.type, adapter.device);
+    if (!adapter.device.empty()) onewire::setAdapterDevice(adapter.type, adapter.device);
 
     std::vector<RomCode> found;
     const SearchOutcome outcome = searchBus(adapter, found);
@@ -125,11 +125,11 @@ std::string describeDevice(const RomCode& rom, const std::optional<SensorReading
                ", Dallas error " + std::to_string(r.adapterResult) + ")";
     const double celsius = rom[0] == kFamilyDs18b20 ? onewire::TtureFromFamily28(r.msb, r.lsb)
                                                     : onewire::TtureFromFamily10(r.msb, r.lsb);
-    return std::string(name) + " " + report::FixedText(celsius, ".") + " C";
+    return std::string(name) + " " + report::fixedText(celsius, ".") + " C";
 }
 
 std::string listingLine(const RomCode& rom, const std::string& description) {
-    return settings::ChipIdFromRom(rom) + " " + description;
+    return settings::chipIdFromRom(rom) + " " + description;
 }
 
 std::optional<std::string> readAdapterSettings(const std::string& path, AdapterSettings& out) {
@@ -139,17 +139,17 @@ std::optional<std::string> readAdapterSettings(const std::string& path, AdapterS
     const settings::IniFile file(path);
     using namespace settings;
     std::int32_t errorPos = 0;
-    out.type = ConvertNumber(file.ReadString(kSectionAdapter, kKeyType, kTypeDefault), errorPos);
+    out.type = convertNumber(file.ReadString(kSectionAdapter, kKeyType, kTypeDefault), errorPos);
     if (errorPos != 0) return path + ": " + kAdapterTypeMessage;
-    out.port = ConvertNumber(file.ReadString(kSectionAdapter, kKeyPort, kPortDefault), errorPos);
+    out.port = convertNumber(file.ReadString(kSectionAdapter, kKeyPort, kPortDefault), errorPos);
     if (errorPos != 0) return path + ": " + kAdapterPortMessage;
     out.device = file.ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
     return std::nullopt;
 }
 
-int ListSensors(const std::string& settingsPath, std::FILE* out, std::FILE* err) {
+int listSensors(const std::string& settingsPath, std::FILE* out, std::FILE* err) {
     try {
-        return listSensors(settingsPath, out, err);
+        return listSensorsUnguarded(settingsPath, out, err);
     } catch (const std::exception& e) {
         std::fprintf(err, "kv517: %s\n", e.what());
         return kExitAdapterUnusable;

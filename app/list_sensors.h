@@ -57,6 +57,6 @@ std::optional<std::string> readAdapterSettings(const std::string& path, AdapterS
 // Returns kExitListed when at least one device was listed, kExitBusEmpty
 // when none answered, kExitAdapterUnusable when the settings, the adapter or
 // the search failed.
-int ListSensors(const std::string& settingsPath, std::FILE* out, std::FILE* err);
+int listSensors(const std::string& settingsPath, std::FILE* out, std::FILE* err);
 
 }  // namespace kv517::app

@@ -1,3 +1,3 @@
 #include "app/program.h"
 
-int main(int argc, char** argv) { return kv517::app::RunProgram(argc, argv); }
+int main(int argc, char** argv) { return kv517::app::runProgram(argc, argv); }

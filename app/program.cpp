@@ -26,7 +26,7 @@ void fitOuterSize(QWidget& window) {
 
 }  // namespace
 
-void StartMainWindow(TKV517f1& window) {
+void startMainWindow(TKV517f1& window) {
     try {
         window.FormCreate(&window);
     } catch (const std::exception& e) {
@@ -42,7 +42,7 @@ void StartMainWindow(TKV517f1& window) {
     window.markStartupEnded();
 }
 
-int RunProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     switch (line.command) {
         case Command::Help:
@@ -56,7 +56,7 @@ int RunProgram(int argc, char** argv) {
             return kExitUsage;
         case Command::ListSensors:
             // Before any toolkit object: the listing needs no display.
-            return ListSensors(settingsFilePath(line.settingsFile, executableFolder()), stdout,
+            return listSensors(settingsFilePath(line.settingsFile, executableFolder()), stdout,
                                stderr);
         case Command::Window:
             break;
@@ -68,7 +68,7 @@ int RunProgram(int argc, char** argv) {
 
     TKV517f1 window;
     window.useSettingsFile(line.settingsFile);
-    StartMainWindow(window);
+    startMainWindow(window);
     // Invalid settings: the program ends as its message loop would start.
     if (Toolkit::endRequested()) return 0;
 

@@ -6,9 +6,9 @@ class TKV517f1;
 
 // Runs the start-up sequence of a freshly built window, reporting an error
 // it raises in the error box; the window keeps the state reached so far.
-void StartMainWindow(TKV517f1& window);
+void startMainWindow(TKV517f1& window);
 
 // Program entry: toolkit, main window, message loop.
-int RunProgram(int argc, char** argv);
+int runProgram(int argc, char** argv);
 
 }  // namespace kv517::app

@@ -31,12 +31,12 @@ long PeakRssKiB() {
 
 // A filled report: every slot holds a history line, as after nine passes.
 std::vector<std::string> FullReport() {
-    std::vector<std::string> lines = kv517::report::ReportTemplate();
+    std::vector<std::string> lines = kv517::report::reportTemplate();
     const std::string stamp = "14/03/2024 14:05:00 ";
-    lines[kv517::report::kTimeStampLine] = kv517::report::TimeStampLine(stamp);
+    lines[kv517::report::kTimeStampLine] = kv517::report::timeStampLine(stamp);
     for (int slot = 0; slot < kv517::report::kSlots; ++slot) {
         lines[static_cast<std::size_t>(kv517::report::kFirstSlotLine + slot)] =
-            kv517::report::HistoryLine("-1766.20", "23.50", stamp);
+            kv517::report::historyLine("-1766.20", "23.50", stamp);
     }
     lines[kv517::report::kCreditLine] = "Logged by KV517, a 1-Wire temperature logger for Linux.";
     return lines;
@@ -45,13 +45,13 @@ std::vector<std::string> FullReport() {
 void Measure(const char* name, const std::string& path, bool sync, int runs) {
     const std::vector<std::string> lines = FullReport();
     const kv517::report::SaveOptions options{sync, {}};
-    kv517::report::SaveReport(lines, path, options);  // warm-up: file exists from here on
+    kv517::report::saveReport(lines, path, options);  // warm-up: file exists from here on
 
     const long rssBefore = PeakRssKiB();
     const std::size_t bytesBefore = g_allocatedBytes.load();
     const std::size_t countBefore = g_allocations.load();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) kv517::report::SaveReport(lines, path, options);
+    for (int i = 0; i < runs; ++i) kv517::report::saveReport(lines, path, options);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     const double micros = std::chrono::duration<double, std::micro>(elapsed).count() / runs;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 2000;
     const std::string path = folder + "/kv517-report-bench.html";
     std::printf("report file %s, %zu bytes\n", path.c_str(),
-                kv517::report::ReportBytes(FullReport()).size());
+                kv517::report::reportBytes(FullReport()).size());
     try {
         Measure("no fsync", path, false, runs);
         Measure("fsync", path, true, runs < 200 ? runs : 200);

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     long lastRss = 0;
     {
         kv517::app::TKV517f1 window;
-        kv517::app::StartMainWindow(window);
+        kv517::app::startMainWindow(window);
         startRss = residentBytes();
         std::printf("report %s\n%8d passes  RSS %ld bytes\n", reportPath.c_str(), 0, startRss);
         for (long pass = 1; pass <= passes; ++pass) {

@@ -60,7 +60,7 @@ void checkCheck(std::string_view text) {
 }
 
 void checkConversion(std::string_view text) {
-    const std::string id = s::ChipIdFirst16(text);
+    const std::string id = s::chipIdFirst16(text);
     KV517_FUZZ_CHECK(id == text.substr(0, 16));
 
     constexpr std::uint8_t kUntouched = 0x5A;
@@ -68,7 +68,7 @@ void checkConversion(std::string_view text) {
     rom.fill(kUntouched);
     std::string error;
     try {
-        s::ChipIdToRom(id, rom);
+        s::chipIdToRom(id, rom);
     } catch (const std::runtime_error& e) {
         error = e.what();
     }
@@ -106,7 +106,7 @@ void checkRoundTrip(const std::uint8_t* data, std::size_t size) {
     const bool family = rom[0] == kv517::kFamilyDs18s20 || rom[0] == kv517::kFamilyDs18b20;
     KV517_FUZZ_CHECK(s::ChipIdValid(id, {}) == family);
     Rom back{};
-    s::ChipIdToRom(id, back);
+    s::chipIdToRom(id, back);
     KV517_FUZZ_CHECK(back == rom);
 }
 

@@ -20,8 +20,8 @@
 
 namespace {
 
-using kv517::settings::FindIniValue;
-using kv517::settings::SetIniValue;
+using kv517::settings::findIniValue;
+using kv517::settings::setIniValue;
 
 std::string_view trim(std::string_view s) {
     const std::size_t first = s.find_first_not_of(" \t");
@@ -101,21 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [section, key, value] = fields;
     const std::string_view text = input;
 
-    const auto before = FindIniValue(text, section, key);
+    const auto before = findIniValue(text, section, key);
     KV517_FUZZ_CHECK(!before || inside(*before, text));
 
     std::string written;
     try {
-        written = SetIniValue(text, section, key, value);
+        written = setIniValue(text, section, key, value);
     } catch (const std::invalid_argument&) {
         KV517_FUZZ_CHECK(mustRefuse(section, key, value));
         return 0;
     }
     KV517_FUZZ_CHECK(!mustRefuse(section, key, value));
 
-    const auto after = FindIniValue(written, section, key);
+    const auto after = findIniValue(written, section, key);
     KV517_FUZZ_CHECK(after && *after == readBack(value));
-    KV517_FUZZ_CHECK(SetIniValue(written, section, key, value) == written);
+    KV517_FUZZ_CHECK(setIniValue(written, section, key, value) == written);
 
     std::vector<std::string_view> sections{section, ""};
     std::vector<std::string_view> keys{key};
@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto probeSection : sections) {
         for (const auto probeKey : keys) {
             if (sameName(probeSection, section) && sameName(probeKey, key)) continue;
-            KV517_FUZZ_CHECK(FindIniValue(written, probeSection, probeKey) ==
-                             FindIniValue(text, probeSection, probeKey));
+            KV517_FUZZ_CHECK(findIniValue(written, probeSection, probeKey) ==
+                             findIniValue(text, probeSection, probeKey));
         }
     }
     return 0;

@@ -16,8 +16,8 @@
 
 namespace {
 
-using kv517::settings::ConvertNumber;
-using kv517::settings::ParseNumber;
+using kv517::settings::convertNumber;
+using kv517::settings::parseNumber;
 
 constexpr auto npos = std::string_view::npos;
 
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     std::int32_t errorPos = -1;
-    const std::int32_t converted = ConvertNumber(text, errorPos);
-    const std::optional<std::int32_t> parsed = ParseNumber(text);
+    const std::int32_t converted = convertNumber(text, errorPos);
+    const std::optional<std::int32_t> parsed = parseNumber(text);
     const std::optional<std::int32_t> expected = referenceNumber(text);
 
     KV517_FUZZ_CHECK(parsed == expected);
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::snprintf(decimal, sizeof decimal, "%" PRId32, *expected);
         char hex[16];
         std::snprintf(hex, sizeof hex, "$%" PRIX32, static_cast<std::uint32_t>(*expected));
-        KV517_FUZZ_CHECK(ParseNumber(decimal) == expected);
-        KV517_FUZZ_CHECK(ParseNumber(hex) == expected);
-        KV517_FUZZ_CHECK(ParseNumber(" " + text) == expected);
-        KV517_FUZZ_CHECK(!ParseNumber(text + " "));
+        KV517_FUZZ_CHECK(parseNumber(decimal) == expected);
+        KV517_FUZZ_CHECK(parseNumber(hex) == expected);
+        KV517_FUZZ_CHECK(parseNumber(" " + text) == expected);
+        KV517_FUZZ_CHECK(!parseNumber(text + " "));
     } else {
         // Where conversion stopped: a character of the text, or just past its end.
         KV517_FUZZ_CHECK(errorPos >= 1);

@@ -8,7 +8,7 @@ namespace kv517::onewire {
 std::array<std::uint16_t, 8> RomWords{};
 std::array<std::uint8_t, kv517::adapter::kStateBufferSize> StateBuffer{};
 
-void SetAdapterDevice(std::int32_t portType, const std::string& path) {
+void setAdapterDevice(std::int32_t portType, const std::string& path) {
     kv517::adapter::setPortDevice(static_cast<std::int16_t>(portType), path);
 }
 

@@ -19,7 +19,7 @@ extern std::array<std::uint8_t, kv517::adapter::kStateBufferSize> StateBuffer;
 
 // Names the device that sessions on `portType` open in place of the one their
 // port number implies (the setting `device`); an empty path clears it.
-void SetAdapterDevice(std::int32_t portType, const std::string& path);
+void setAdapterDevice(std::int32_t portType, const std::string& path);
 
 // Session codes written by DMLEstablishSession.
 inline constexpr std::uint8_t kSessionOk = 0;

@@ -15,6 +15,6 @@ static_assert(kScrambled.size() == 55);
 
 }  // namespace
 
-std::string CreditLine() { return Descramble(kKey, kScrambled); }
+std::string creditLine() { return Descramble(kKey, kScrambled); }
 
 }  // namespace kv517::report

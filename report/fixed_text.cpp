@@ -48,7 +48,7 @@ void Increment(std::string& digits) {
 
 }  // namespace
 
-std::string FixedText(double value, std::string_view decimalSeparator) {
+std::string fixedText(double value, std::string_view decimalSeparator) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
 

@@ -22,6 +22,6 @@ namespace kv517::report {
 // gives "NAN", infinities give "INF" and "-INF".
 //
 // Independent of the C locale: the separator is the only regional part.
-std::string FixedText(double value, std::string_view decimalSeparator);
+std::string fixedText(double value, std::string_view decimalSeparator);
 
 }  // namespace kv517::report

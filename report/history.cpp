@@ -5,7 +5,7 @@
 
 namespace kv517::report {
 
-std::vector<std::string> ReportTemplate() {
+std::vector<std::string> reportTemplate() {
     return {
         "<html>",
         "<head>",
@@ -33,13 +33,13 @@ std::vector<std::string> ReportTemplate() {
     };
 }
 
-std::string TimeStampLine(std::string_view stamp) {
+std::string timeStampLine(std::string_view stamp) {
     std::string line = "- - - - ";
     line += stamp;
     return line;
 }
 
-std::string HistoryLine(std::string_view label0, std::string_view label1, std::string_view stamp) {
+std::string historyLine(std::string_view label0, std::string_view label1, std::string_view stamp) {
     std::string line;
     line += label0;
     line += "  ";
@@ -50,24 +50,24 @@ std::string HistoryLine(std::string_view label0, std::string_view label1, std::s
     return line;
 }
 
-RingWrite RingLines(std::uint8_t ringIndex) {
+RingWrite ringLines(std::uint8_t ringIndex) {
     const int slot = ringIndex;
     if (slot + 1 < kSlots)
         return {kFirstSlotLine + slot, kFirstSlotLine + slot + 1, "^^^ Newest<br>"};
     return {kFirstSlotLine + slot, kFirstSlotLine, "(Newest at bottom)<br>"};
 }
 
-std::uint8_t NextRingIndex(std::uint8_t ringIndex) {
+std::uint8_t nextRingIndex(std::uint8_t ringIndex) {
     return ringIndex + 1 < kSlots ? static_cast<std::uint8_t>(ringIndex + 1) : 0;
 }
 
-void ApplyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::string_view stamp,
+void applyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::string_view stamp,
                const std::optional<std::pair<std::string, std::string>>& labels) {
     if (ringIndex >= kSlots) {
         throw std::runtime_error("History position " + std::to_string(ringIndex) +
                                  " is out of range");
     }
-    const RingWrite ring = RingLines(ringIndex);
+    const RingWrite ring = ringLines(ringIndex);
     int highest = kTimeStampLine;
     if (labels) highest = std::max({highest, ring.historyLine, ring.markerLine});
     const auto needed = static_cast<std::size_t>(highest) + 1;
@@ -76,10 +76,10 @@ void ApplyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::str
                                  " lines; a logging pass needs " + std::to_string(needed));
     }
 
-    lines[kTimeStampLine] = TimeStampLine(stamp);
+    lines[kTimeStampLine] = timeStampLine(stamp);
     if (labels) {
         lines[static_cast<std::size_t>(ring.historyLine)] =
-            HistoryLine(labels->first, labels->second, stamp);
+            historyLine(labels->first, labels->second, stamp);
         lines[static_cast<std::size_t>(ring.markerLine)] = ring.marker;
     }
 }

@@ -6,7 +6,7 @@
 
 namespace kv517::report {
 
-std::string ReportBytes(const std::vector<std::string>& lines) {
+std::string reportBytes(const std::vector<std::string>& lines) {
     std::size_t size = 0;
     for (const auto& line : lines) size += line.size() + 2;
     std::string bytes;
@@ -18,11 +18,11 @@ std::string ReportBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-void SaveReport(const std::vector<std::string>& lines, const std::string& path) {
-    SaveReport(lines, path, SaveOptions{});
+void saveReport(const std::vector<std::string>& lines, const std::string& path) {
+    saveReport(lines, path, SaveOptions{});
 }
 
-void SaveReport(const std::vector<std::string>& lines, const std::string& path,
+void saveReport(const std::vector<std::string>& lines, const std::string& path,
                 const SaveOptions& options) {
     // The page is published by others: a link into a web root stays and
     // its target gets the page, the web server's file keeps its owner, and
@@ -33,7 +33,7 @@ void SaveReport(const std::vector<std::string>& lines, const std::string& path,
                                          .sync = options.syncToDisk,
                                          .write = options.write,
                                          .reserve = options.reserve};
-    switch (fileio::replaceFile(path, ReportBytes(lines), replace)) {
+    switch (fileio::replaceFile(path, reportBytes(lines), replace)) {
         case fileio::ReplaceResult::Replaced:
             return;
         case fileio::ReplaceResult::CannotCreate:

@@ -20,7 +20,7 @@ struct SaveOptions {
 };
 
 // The bytes of the report file: every line followed by CR LF, nothing else.
-std::string ReportBytes(const std::vector<std::string>& lines);
+std::string reportBytes(const std::vector<std::string>& lines);
 
 // Saves the report lines (already in the locale's 8-bit encoding) at path.
 //
@@ -47,8 +47,8 @@ std::string ReportBytes(const std::vector<std::string>& lines);
 //       non-regular file;
 //   "Stream write error"  a write came up short, or the flush, close or
 //       rename failed.
-void SaveReport(const std::vector<std::string>& lines, const std::string& path);
-void SaveReport(const std::vector<std::string>& lines, const std::string& path,
+void saveReport(const std::vector<std::string>& lines, const std::string& path);
+void saveReport(const std::vector<std::string>& lines, const std::string& path,
                 const SaveOptions& options);
 
 }  // namespace kv517::report

@@ -49,25 +49,25 @@ std::string AsciiCase(std::string text, bool lower) {
 
 }  // namespace
 
-TimeStyle TimeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std::string pm) {
+TimeStyle timeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std::string pm) {
     TimeStyle style{false, false, ":", std::move(am), std::move(pm)};
-    enum class Seen { nothing, hour, minute } seen = Seen::nothing;
+    enum class Seen { Nothing, Hour, Minute } seen = Seen::Nothing;
     std::string between;
     for (std::size_t i = 0; i < qtTimeFormat.size();) {
         const char c = qtTimeFormat[i];
         if (c == '\'') {
             std::string literal;
             i = TakeQuoted(qtTimeFormat, i, literal);
-            if (seen == Seen::hour) between += literal;
+            if (seen == Seen::Hour) between += literal;
             continue;
         }
         const std::size_t run = RunLength(qtTimeFormat, i);
-        if ((c == 'h' || c == 'H') && seen == Seen::nothing) {
+        if ((c == 'h' || c == 'H') && seen == Seen::Nothing) {
             style.leadingZeroHour = run >= 2;
-            seen = Seen::hour;
-        } else if (c == 'm' && seen == Seen::hour) {
+            seen = Seen::Hour;
+        } else if (c == 'm' && seen == Seen::Hour) {
             if (!between.empty()) style.separator = between;
-            seen = Seen::minute;
+            seen = Seen::Minute;
         } else if (c == 'A' || c == 'a') {
             const bool lower = c == 'a';
             style.twelveHour = true;
@@ -81,7 +81,7 @@ TimeStyle TimeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std
             }
             i += 1;
             continue;
-        } else if (seen == Seen::hour) {
+        } else if (seen == Seen::Hour) {
             between.append(qtTimeFormat.substr(i, run));
         }
         i += run;
@@ -89,7 +89,7 @@ TimeStyle TimeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std
     return style;
 }
 
-std::string LongTimeText(const ClockReading& clock, const TimeStyle& style) {
+std::string longTimeText(const ClockReading& clock, const TimeStyle& style) {
     int hour = clock.hour;
     if (style.twelveHour) {
         hour %= 12;
@@ -107,7 +107,7 @@ std::string LongTimeText(const ClockReading& clock, const TimeStyle& style) {
     return text;
 }
 
-std::string TimeStamp(std::string_view dateText, std::string_view timeText) {
+std::string timeStamp(std::string_view dateText, std::string_view timeText) {
     std::string stamp;
     stamp.reserve(dateText.size() + timeText.size() + 2);
     stamp += dateText;

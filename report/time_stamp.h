@@ -25,13 +25,13 @@ struct TimeStyle {
 // the designators in lower case (ASCII letters only), as Qt writes them.
 // The separator is the text between the hour and the minute token, with
 // quotes removed; ":" when there is none. The time zone token is ignored.
-TimeStyle TimeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std::string pm);
+TimeStyle timeStyleFromFormat(std::string_view qtTimeFormat, std::string am, std::string pm);
 
 // Hour, separator, two-digit minutes, separator, two-digit seconds and, on
 // the 12-hour clock (where 0 and 12 count as 12), a space and the designator.
-std::string LongTimeText(const ClockReading& clock, const TimeStyle& style);
+std::string longTimeText(const ClockReading& clock, const TimeStyle& style);
 
 // The report's time stamp: date, one space, time, one space.
-std::string TimeStamp(std::string_view dateText, std::string_view timeText);
+std::string timeStamp(std::string_view dateText, std::string_view timeText);
 
 }  // namespace kv517::report

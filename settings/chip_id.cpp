@@ -26,21 +26,21 @@ bool ChipIdValid(std::string_view text,
     return false;
 }
 
-std::string ChipIdFirst16(std::string_view text) { return std::string(text.substr(0, 16)); }
+std::string chipIdFirst16(std::string_view text) { return std::string(text.substr(0, 16)); }
 
-void ChipIdToRom(std::string_view chipId, std::array<std::uint8_t, 8>& rom) {
+void chipIdToRom(std::string_view chipId, std::array<std::uint8_t, 8>& rom) {
     for (std::size_t k = 1; k <= 8; ++k) {
         const std::size_t first = 2 * k - 2;
         const std::string pair(first < chipId.size() ? chipId.substr(first, 2)
                                                      : std::string_view{});
         // A cut-short identity must not pass "$0" off as a byte.
-        const auto value = pair.size() == 2 ? ParseNumber("$" + pair) : std::nullopt;
+        const auto value = pair.size() == 2 ? parseNumber("$" + pair) : std::nullopt;
         if (!value) throw std::runtime_error("'$" + pair + "' is not a valid integer value");
         rom[8 - k] = static_cast<std::uint8_t>(*value);
     }
 }
 
-std::string ChipIdFromRom(const std::array<std::uint8_t, 8>& rom) {
+std::string chipIdFromRom(const std::array<std::uint8_t, 8>& rom) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (std::size_t i = rom.size(); i-- > 0;) {

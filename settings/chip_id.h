@@ -27,15 +27,15 @@ inline constexpr const char* kSecondChipMessage =
 bool ChipIdValid(std::string_view text, const std::function<void(const std::string&)>& showMessage);
 
 // What the window keeps of an identity: at most its first 16 characters.
-std::string ChipIdFirst16(std::string_view text);
+std::string chipIdFirst16(std::string_view text);
 
 // Pair k (characters 2k-1 and 2k) goes to byte 8-k. A pair that is not hex
 // throws std::runtime_error("'$<pair>' is not a valid integer value"); the
 // bytes of earlier pairs are then stored and the rest left untouched.
-void ChipIdToRom(std::string_view chipId, std::array<std::uint8_t, 8>& rom);
+void chipIdToRom(std::string_view chipId, std::array<std::uint8_t, 8>& rom);
 
 // The identity the settings want for a ROM code: 16 upper-case hex digits,
 // byte 7 (the CRC) first, byte 0 (the family code) last.
-std::string ChipIdFromRom(const std::array<std::uint8_t, 8>& rom);
+std::string chipIdFromRom(const std::array<std::uint8_t, 8>& rom);
 
 }  // namespace kv517::settings

@@ -69,7 +69,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     const FileContents contents = readRegularFile(path_);
     if (contents.state != FileState::Read) return asReceived(defaultValue);
-    return asReceived(FindIniValue(contents.text, section, key).value_or(defaultValue));
+    return asReceived(findIniValue(contents.text, section, key).value_or(defaultValue));
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -78,7 +78,7 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.replace(0, 2, "$");
     }
-    return ParseNumber(text).value_or(defaultValue);
+    return parseNumber(text).value_or(defaultValue);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -87,7 +87,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (contents.state == FileState::Unusable) {
         throw std::runtime_error("Unable to write to " + path_);
     }
-    const std::string text = SetIniValue(contents.text, section, key, value);
+    const std::string text = setIniValue(contents.text, section, key, value);
     // The settings file is the program's own: a link in its place gives way
     // to a plain file, and the file belongs to whoever last saved it.
     const fileio::ReplaceOptions options{

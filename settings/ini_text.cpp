@@ -100,7 +100,7 @@ void checkWritable(std::string_view section, std::string_view key, std::string_v
 
 }  // namespace
 
-std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
+std::optional<std::string_view> findIniValue(std::string_view text, std::string_view section,
                                              std::string_view key) {
     bool inSection = false;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -117,7 +117,7 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
     return std::nullopt;
 }
 
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
+std::string setIniValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value) {
     checkWritable(section, key, value);
     const std::string_view eol = lineEndOf(text);

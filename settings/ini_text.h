@@ -36,7 +36,7 @@
 namespace kv517::settings {
 
 // The value of key in section, or nothing when either is missing.
-std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
+std::optional<std::string_view> findIniValue(std::string_view text, std::string_view section,
                                              std::string_view key);
 
 // The text with key in section set to value. Throws std::invalid_argument
@@ -44,7 +44,7 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
 // a name would not read back as itself: blanks around it, a "]" in a
 // section name, a "=" in a key name, a key name that starts with "[" or ";"
 // (its line would be a section header or a comment), an empty key name.
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
+std::string setIniValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value);
 
 }  // namespace kv517::settings

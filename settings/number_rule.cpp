@@ -21,7 +21,7 @@ std::int32_t onePosition(std::size_t index) {
 
 }  // namespace
 
-std::int32_t ConvertNumber(std::string_view text, std::int32_t& errorPos) {
+std::int32_t convertNumber(std::string_view text, std::int32_t& errorPos) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     const auto stopAt = [&](std::size_t index) {
@@ -64,9 +64,9 @@ std::int32_t ConvertNumber(std::string_view text, std::int32_t& errorPos) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::optional<std::int32_t> ParseNumber(std::string_view text) {
+std::optional<std::int32_t> parseNumber(std::string_view text) {
     std::int32_t errorPos = 0;
-    const std::int32_t value = ConvertNumber(text, errorPos);
+    const std::int32_t value = convertNumber(text, errorPos);
     if (errorPos != 0) return std::nullopt;
     return value;
 }

@@ -13,8 +13,8 @@ namespace kv517::settings {
 // Returns the value, or 0 when the text is not a number. errorPos is 0 for a
 // number, otherwise the 1-based position where conversion stopped: the first
 // character that does not fit, or length + 1 when the text ended too early.
-std::int32_t ConvertNumber(std::string_view text, std::int32_t& errorPos);
+std::int32_t convertNumber(std::string_view text, std::int32_t& errorPos);
 
-std::optional<std::int32_t> ParseNumber(std::string_view text);
+std::optional<std::int32_t> parseNumber(std::string_view text);
 
 }  // namespace kv517::settings

@@ -10,15 +10,15 @@ char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 }  // namespace
 
-bool UnitIsFahrenheit(std::string_view value) {
+bool unitIsFahrenheit(std::string_view value) {
     return value.size() == 1 && upperAscii(value[0]) == 'F';
 }
 
-bool OneWireEnabledFrom(std::string_view value) {
+bool oneWireEnabledFrom(std::string_view value) {
     return !value.empty() && upperAscii(value[0]) == 'Y';
 }
 
-std::int32_t TimerIntervalFromFreq(std::int32_t freq) {
+std::int32_t timerIntervalFromFreq(std::int32_t freq) {
     const std::int64_t interval = std::int64_t{freq} * 10000;
     if (interval < 0 || interval > std::numeric_limits<std::int32_t>::max()) {
         throw std::range_error("Range check error");

@@ -108,7 +108,7 @@ Outcome listSensors(const std::string& settingsPath) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Outcome run;
-    run.status = app::ListSensors(settingsPath, out, err);
+    run.status = app::listSensors(settingsPath, out, err);
     run.out = readAll(out);
     run.err = readAll(err);
     return run;
@@ -163,7 +163,7 @@ TEST_F(ListSensors, OtherFamiliesAreListedButNeverRead) {
     sim::bus(20).attach(std::make_shared<PlainDevice>(kSwitch));
     const Outcome run = listWith(settingsFor("$63", "20"));  // the number rule: $63 is 99
     EXPECT_EQ(run.status, app::kExitListed);
-    EXPECT_EQ(run.out, settings::ChipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
+    EXPECT_EQ(run.out, settings::chipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
     EXPECT_EQ(sim::callCount(sim::Op::TouchByte), 0);
 }
 
@@ -207,8 +207,8 @@ TEST_F(ListSensors, EmulatedAdapterNamedByItsDeviceListsBothSensors) {
     adapter::setPortDevice(EmulatedAdapter::kType, "");  // the settings must name it
     const Outcome run = listWith(settingsFor("5", "0", emulated.server.slavePath()));
     EXPECT_EQ(run.status, app::kExitListed) << run.err;
-    EXPECT_EQ(run.out, settings::ChipIdFromRom(emulated.s20Rom) + " DS18S20 25.00 C\n" +
-                           settings::ChipIdFromRom(emulated.b20Rom) + " DS18B20 25.06 C\n");
+    EXPECT_EQ(run.out, settings::chipIdFromRom(emulated.s20Rom) + " DS18S20 25.00 C\n" +
+                           settings::chipIdFromRom(emulated.b20Rom) + " DS18B20 25.06 C\n");
 }
 
 TEST_F(ListSensors, KernelBusMasterListsBothSensors) {
@@ -279,7 +279,7 @@ TEST(ListSensorsProgram, RunsWithoutADisplayThroughTheEmulatedAdapter) {
     const Outcome listed = runProgram({"--list-sensors", "--settings", settings}, dir.path());
     EXPECT_EQ(listed.status, app::kExitListed) << listed.err;
     EXPECT_EQ(listed.out,
-              settings::ChipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
+              settings::chipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
     server.stop();
 
     writeFile(settings, settingsFor("99", "3"));

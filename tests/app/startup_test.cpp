@@ -35,7 +35,7 @@ TEST(Startup, FirstStartWritesDefaultsAndRunsQuietly) {
     EXPECT_TRUE(std::filesystem::is_regular_file(h.settingsPath()));
     EXPECT_EQ(w.windowTitle().toStdString(), "KV517 25 Aug 06");
     EXPECT_EQ(w.laOutputFile->text().toStdString(), "laOutputFile");
-    EXPECT_EQ(h.line(20), kv517::report::CreditLine());
+    EXPECT_EQ(h.line(20), kv517::report::creditLine());
     EXPECT_EQ(w.Memo1->document()->blockCount(), 23);
     EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0);
     EXPECT_TRUE(w.rbCelsius->isChecked());
@@ -117,7 +117,7 @@ TEST(Startup, ValidFileSetsEveryField) {
     EXPECT_EQ(w.laOutputFile->text().toStdString(), "/srv/www/t.htm");
     EXPECT_EQ(w.Timer1.interval(), 300000);
     EXPECT_TRUE(w.oneWireEnabled());
-    EXPECT_EQ(h.line(20), kv517::report::CreditLine());
+    EXPECT_EQ(h.line(20), kv517::report::creditLine());
 }
 
 TEST(Startup, ErrorsRaisedByAStepAreShownAndLeaveTheStateReached) {

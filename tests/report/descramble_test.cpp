@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     kv517::test::CaseName());
 
 TEST(CreditLine, ReadsAsWritten) {
-    EXPECT_EQ(CreditLine(), "Logged by KV517, a 1-Wire temperature logger for Linux.");
+    EXPECT_EQ(creditLine(), "Logged by KV517, a 1-Wire temperature logger for Linux.");
 }
 
 }  // namespace

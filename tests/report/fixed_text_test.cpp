@@ -23,7 +23,7 @@ class FixedTextTest : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedTextTest, WritesTwoDecimals) {
     const FixedCase& c = GetParam();
-    EXPECT_EQ(FixedText(c.value, c.separator), c.text);
+    EXPECT_EQ(fixedText(c.value, c.separator), c.text);
 }
 
 // clang-format off
@@ -65,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(FixedTextSpecial, NotANumberAndInfinitiesAreNamed) {
-    EXPECT_EQ(FixedText(std::numeric_limits<double>::quiet_NaN(), "."), "NAN");
-    EXPECT_EQ(FixedText(std::numeric_limits<double>::infinity(), "."), "INF");
-    EXPECT_EQ(FixedText(-std::numeric_limits<double>::infinity(), "."), "-INF");
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::quiet_NaN(), "."), "NAN");
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::infinity(), "."), "INF");
+    EXPECT_EQ(fixedText(-std::numeric_limits<double>::infinity(), "."), "-INF");
 }
 
 TEST(FixedTextSpecial, HugeValuesKeepEveryIntegerDigit) {
-    const std::string text = FixedText(-1e300, ".");
+    const std::string text = fixedText(-1e300, ".");
     EXPECT_EQ(text.size(), std::string("-1").size() + 300 + 3);
     EXPECT_EQ(text.substr(0, 2), "-1");
     EXPECT_EQ(text.substr(text.size() - 3), ".00");
@@ -84,7 +84,7 @@ TEST(FixedTextSpecial, IgnoresTheProcessLocale) {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE")) {
         GTEST_SKIP() << "no German locale installed";
     }
-    const std::string text = FixedText(23.5, ".");
+    const std::string text = fixedText(23.5, ".");
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(text, "23.50");
 }

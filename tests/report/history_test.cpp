@@ -25,21 +25,21 @@ class WorkedExample : public testing::Test {
                                                "21.81", "21.88", "21.94", "22.00", "22.06"};
         static const char* const kSensor1[] = {"18.00", "18.00", "18.50", "18.50", "19.00",
                                                "19.00", "19.50", "19.50", "20.00", "20.00"};
-        const TimeStyle style = TimeStyleFromFormat("HH:mm:ss t", "AM", "PM");
+        const TimeStyle style = timeStyleFromFormat("HH:mm:ss t", "AM", "PM");
         for (int pass = 1; pass <= count; ++pass) {
             const int minutes = 5 * pass;
             const ClockReading clock{2024, 3, 14, 14 + minutes / 60, minutes % 60, 0};
-            const std::string stamp = TimeStamp("14/03/2024", LongTimeText(clock, style));
-            ApplyPass(
+            const std::string stamp = timeStamp("14/03/2024", longTimeText(clock, style));
+            applyPass(
                 lines, ring, stamp,
                 std::make_pair(std::string(kSensor0[pass - 1]), std::string(kSensor1[pass - 1])));
-            ring = NextRingIndex(ring);
+            ring = nextRingIndex(ring);
         }
     }
 
     // Every line but the given ones must still read as in the template.
     void ExpectLines(const std::map<int, std::string>& changed) const {
-        const Lines original = ReportTemplate();
+        const Lines original = reportTemplate();
         ASSERT_EQ(lines.size(), original.size());
         for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
             SCOPED_TRACE("line " + std::to_string(i));
@@ -53,7 +53,7 @@ class WorkedExample : public testing::Test {
         return std::string(t0) + "  " + t1 + "  --at--  14/03/2024 " + time + " <br>";
     }
 
-    Lines lines = ReportTemplate();
+    Lines lines = reportTemplate();
     std::uint8_t ring = 0;
 };
 
@@ -98,16 +98,16 @@ TEST_F(WorkedExample, AfterTenPasses) {
 }
 
 TEST(ApplyPass, WithoutSensorAccessOnlyTheStampChanges) {
-    Lines lines = ReportTemplate();
-    ApplyPass(lines, 4, "14/03/2024 14:05:00 ", std::nullopt);
-    Lines expected = ReportTemplate();
+    Lines lines = reportTemplate();
+    applyPass(lines, 4, "14/03/2024 14:05:00 ", std::nullopt);
+    Lines expected = reportTemplate();
     expected[5] = "- - - - 14/03/2024 14:05:00 ";
     EXPECT_EQ(lines, expected);
 }
 
 TEST(ApplyPass, KeepsCaptionsAsTheLabelsShowThem) {
-    Lines lines = ReportTemplate();
-    ApplyPass(lines, 0, "s ",
+    Lines lines = reportTemplate();
+    applyPass(lines, 0, "s ",
               std::make_pair(std::string("One moment..."), std::string("-1766,20")));
     EXPECT_EQ(lines[9], "One moment...  -1766,20  --at--  s <br>");
 }
@@ -125,17 +125,17 @@ class ShortReport : public testing::TestWithParam<ShortCase> {};
 // The user may delete lines; a pass must then refuse before it changes any.
 TEST_P(ShortReport, RefusesBeforeChangingAnything) {
     const ShortCase& c = GetParam();
-    Lines lines = ReportTemplate();
+    Lines lines = reportTemplate();
     lines.resize(c.lineCount);
     const Lines before = lines;
     std::optional<std::pair<std::string, std::string>> labels;
     if (c.withLabels) labels = std::make_pair(std::string("1.00"), std::string("2.00"));
     if (c.error == nullptr) {
-        EXPECT_NO_THROW(ApplyPass(lines, c.ring, "stamp ", labels));
+        EXPECT_NO_THROW(applyPass(lines, c.ring, "stamp ", labels));
         EXPECT_NE(lines, before);
         return;
     }
-    EXPECT_THAT([&] { ApplyPass(lines, c.ring, "stamp ", labels); },
+    EXPECT_THAT([&] { applyPass(lines, c.ring, "stamp ", labels); },
                 testing::ThrowsMessage<std::runtime_error>(testing::StrEq(c.error)));
     EXPECT_EQ(lines, before);
 }
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Ring, MarkerFollowsTheNewestLine) {
     for (std::uint8_t i = 0; i < kSlots; ++i) {
         SCOPED_TRACE("ring index " + std::to_string(i));
-        const RingWrite ring = RingLines(i);
+        const RingWrite ring = ringLines(i);
         EXPECT_EQ(ring.historyLine, kFirstSlotLine + i);
         if (i < 8) {
             EXPECT_EQ(ring.markerLine, ring.historyLine + 1);
@@ -165,7 +165,7 @@ TEST(Ring, MarkerFollowsTheNewestLine) {
             EXPECT_EQ(ring.markerLine, kFirstSlotLine);
             EXPECT_EQ(ring.marker, "(Newest at bottom)<br>");
         }
-        EXPECT_EQ(NextRingIndex(i), i < 8 ? i + 1 : 0);
+        EXPECT_EQ(nextRingIndex(i), i < 8 ? i + 1 : 0);
     }
 }
 

@@ -50,7 +50,7 @@ class ReportFileTest : public testing::Test {
     }
 
     fs::path dir;
-    const std::vector<std::string> lines = ReportTemplate();
+    const std::vector<std::string> lines = reportTemplate();
     const std::string oldPage =
         "<html>\r\nthe page of the last pass, longer than the new one "
         "so that a missing truncation shows\r\n" +
@@ -59,7 +59,7 @@ class ReportFileTest : public testing::Test {
 
 TEST_F(ReportFileTest, WritesEveryLineWithCrLf) {
     const fs::path report = dir / "report.html";
-    SaveReport(lines, report.string());
+    saveReport(lines, report.string());
     const std::string bytes = ReadBytes(report);
     EXPECT_EQ(bytes, ReadBytes(fs::path(KV517_TEST_DATA_DIR) / "template.html"));
     EXPECT_EQ(bytes.substr(0, 8), "<html>\r\n");
@@ -70,21 +70,21 @@ TEST_F(ReportFileTest, WritesEveryLineWithCrLf) {
 TEST_F(ReportFileTest, ReplacesALongerPageWhole) {
     const fs::path report = dir / "report.html";
     WriteBytes(report, oldPage);
-    SaveReport(lines, report.string(), {.syncToDisk = false, .write = {}});
-    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    saveReport(lines, report.string(), {.syncToDisk = false, .write = {}});
+    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
     EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
 }
 
 TEST_F(ReportFileTest, EmptyTextGivesEmptyFile) {
     const fs::path report = dir / "report.html";
     WriteBytes(report, oldPage);
-    SaveReport({}, report.string());
+    saveReport({}, report.string());
     EXPECT_EQ(ReadBytes(report), "");
 }
 
 TEST_F(ReportFileTest, NewFileIsReadableByOthers) {
     const mode_t saved = ::umask(022);
-    SaveReport(lines, (dir / "report.html").string());
+    saveReport(lines, (dir / "report.html").string());
     ::umask(saved);
     EXPECT_EQ(fs::status(dir / "report.html").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -95,7 +95,7 @@ TEST_F(ReportFileTest, ReplacedFileKeepsItsMode) {
     const fs::path report = dir / "report.html";
     WriteBytes(report, oldPage);
     ASSERT_EQ(::chmod(report.c_str(), 0640), 0);
-    SaveReport(lines, report.string());
+    saveReport(lines, report.string());
     struct stat st {};
     ASSERT_EQ(::stat(report.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -107,18 +107,18 @@ TEST_F(ReportFileTest, WritesThroughASymbolicLink) {
     fs::create_directory(dir / "www");
     WriteBytes(dir / "data" / "report.html", oldPage);
     fs::create_symlink("../data/report.html", dir / "www" / "index.html");
-    SaveReport(lines, (dir / "www" / "index.html").string());
+    saveReport(lines, (dir / "www" / "index.html").string());
     EXPECT_TRUE(fs::is_symlink(dir / "www" / "index.html"));
-    EXPECT_EQ(ReadBytes(dir / "data" / "report.html"), ReportBytes(lines));
+    EXPECT_EQ(ReadBytes(dir / "data" / "report.html"), reportBytes(lines));
     EXPECT_EQ(Listing(dir / "www"), std::set<std::string>{"index.html"});
     EXPECT_EQ(Listing(dir / "data"), std::set<std::string>{"report.html"});
 }
 
 TEST_F(ReportFileTest, DanglingLinkCreatesItsTarget) {
     fs::create_symlink(dir / "target.html", dir / "link.html");
-    SaveReport(lines, (dir / "link.html").string());
+    saveReport(lines, (dir / "link.html").string());
     EXPECT_TRUE(fs::is_symlink(dir / "link.html"));
-    EXPECT_EQ(ReadBytes(dir / "target.html"), ReportBytes(lines));
+    EXPECT_EQ(ReadBytes(dir / "target.html"), reportBytes(lines));
 }
 
 TEST_F(ReportFileTest, CannotCreate) {
@@ -137,7 +137,7 @@ TEST_F(ReportFileTest, CannotCreate) {
     const std::set<std::string> before = Listing(dir);
     for (const std::string& path : paths) {
         SCOPED_TRACE("path '" + path + "'");
-        EXPECT_THAT([&] { SaveReport(lines, path); },
+        EXPECT_THAT([&] { saveReport(lines, path); },
                     testing::ThrowsMessage<std::runtime_error>(
                         testing::StrEq("Cannot create file " + path)));
         EXPECT_EQ(Listing(dir), before);
@@ -164,12 +164,12 @@ WriteFunction FullDiskAfter(std::size_t limit) {
 TEST_F(ReportFileTest, ShortWriteLeavesTheOldPage) {
     const fs::path report = dir / "report.html";
     WriteBytes(report, oldPage);
-    const std::size_t total = ReportBytes(lines).size();
+    const std::size_t total = reportBytes(lines).size();
     for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{100}, total - 1}) {
         SCOPED_TRACE("disk full after " + std::to_string(limit) + " bytes");
         EXPECT_THAT(
             [&] {
-                SaveReport(lines, report.string(), {true, FullDiskAfter(limit)});
+                saveReport(lines, report.string(), {true, FullDiskAfter(limit)});
             },
             testing::ThrowsMessage<std::runtime_error>(testing::StrEq("Stream write error")));
         EXPECT_EQ(ReadBytes(report), oldPage);
@@ -180,7 +180,7 @@ TEST_F(ReportFileTest, ShortWriteLeavesTheOldPage) {
 TEST_F(ReportFileTest, WriteWithoutProgressFailsInsteadOfLooping) {
     const fs::path report = dir / "report.html";
     const WriteFunction stuck = [](int, const void*, std::size_t) -> ssize_t { return 0; };
-    EXPECT_THROW(SaveReport(lines, report.string(), {true, stuck}), std::runtime_error);
+    EXPECT_THROW(saveReport(lines, report.string(), {true, stuck}), std::runtime_error);
     EXPECT_TRUE(Listing(dir).empty());
 }
 
@@ -194,15 +194,15 @@ TEST_F(ReportFileTest, InterruptedAndPartialWritesAreResumed) {
         }
         return ::write(fd, data, std::min<std::size_t>(size, 7));
     };
-    SaveReport(lines, report.string(), {false, jerky});
-    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    saveReport(lines, report.string(), {false, jerky});
+    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
 }
 
 // Runs a save as an ordinary user: as root, in a child that gives root up.
 bool SavesAsOrdinaryUser(const std::vector<std::string>& lines, const std::string& path) {
     if (::geteuid() != 0) {
         try {
-            SaveReport(lines, path);
+            saveReport(lines, path);
             return true;
         } catch (const std::runtime_error&) {
             return false;
@@ -212,7 +212,7 @@ bool SavesAsOrdinaryUser(const std::vector<std::string>& lines, const std::strin
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         try {
-            SaveReport(lines, path);
+            saveReport(lines, path);
             ::_exit(0);
         } catch (...) {
             ::_exit(1);
@@ -233,7 +233,7 @@ TEST_F(ReportFileTest, WritableReportInAFolderWithoutWriteRightIsRewrittenInPlac
     fs::permissions(report, fs::perms(0666));
 
     EXPECT_TRUE(SavesAsOrdinaryUser(lines, report.string()));
-    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
     EXPECT_EQ(Listing(www), std::set<std::string>{"report.htm"});
     fs::permissions(www, fs::perms(0755));
 }
@@ -249,7 +249,7 @@ TEST_F(ReportFileTest, ReportOfAnotherOwnerKeepsItsOwner) {
     fs::permissions(report, fs::perms(0666));
 
     EXPECT_TRUE(SavesAsOrdinaryUser(lines, report.string()));
-    EXPECT_EQ(ReadBytes(report), ReportBytes(lines));
+    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
     struct stat st {};
     ASSERT_EQ(::stat(report.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);

@@ -20,7 +20,7 @@ class LongTimeTest : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(LongTimeTest, FollowsTheLocaleFormat) {
     const TimeCase& c = GetParam();
-    EXPECT_EQ(LongTimeText(c.clock, TimeStyleFromFormat(c.format, "AM", "PM")), c.text);
+    EXPECT_EQ(longTimeText(c.clock, timeStyleFromFormat(c.format, "AM", "PM")), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,16 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
     kv517::test::CaseName());
 
 TEST(TimeStyle, UpperCaseTokenRaisesTheLocaleDesignators) {
-    const TimeStyle style = TimeStyleFromFormat("h:mm:ss AP", "vorm.", "nachm.");
-    EXPECT_EQ(LongTimeText({2024, 1, 1, 15, 0, 0}, style), "3:00:00 NACHM.");
-    const TimeStyle twentyFour = TimeStyleFromFormat("HH:mm:ss", "vorm.", "nachm.");
-    EXPECT_EQ(LongTimeText({2024, 1, 1, 15, 0, 0}, twentyFour), "15:00:00");
+    const TimeStyle style = timeStyleFromFormat("h:mm:ss AP", "vorm.", "nachm.");
+    EXPECT_EQ(longTimeText({2024, 1, 1, 15, 0, 0}, style), "3:00:00 NACHM.");
+    const TimeStyle twentyFour = timeStyleFromFormat("HH:mm:ss", "vorm.", "nachm.");
+    EXPECT_EQ(longTimeText({2024, 1, 1, 15, 0, 0}, twentyFour), "15:00:00");
 }
 
 TEST(TimeStamp, DateSpaceTimeSpace) {
     const ClockReading clock{2024, 3, 14, 14, 5, 0};
     const std::string stamp =
-        TimeStamp("14/03/2024", LongTimeText(clock, TimeStyleFromFormat("HH:mm:ss t", "AM", "PM")));
+        timeStamp("14/03/2024", longTimeText(clock, timeStyleFromFormat("HH:mm:ss t", "AM", "PM")));
     EXPECT_EQ(stamp, "14/03/2024 14:05:00 ");
 }
 

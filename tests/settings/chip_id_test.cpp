@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChipIdCheck, WorksWithoutAMessageSink) { EXPECT_FALSE(ChipIdValid("xx", nullptr)); }
 
 TEST(ChipIdFirst16, CutsLongTextsOnly) {
-    EXPECT_EQ(ChipIdFirst16("5E0000071C4A9B28 spare sensor"), "5E0000071C4A9B28");
-    EXPECT_EQ(ChipIdFirst16("xx"), "xx");
+    EXPECT_EQ(chipIdFirst16("5E0000071C4A9B28 spare sensor"), "5E0000071C4A9B28");
+    EXPECT_EQ(chipIdFirst16("xx"), "xx");
 }
 
 struct RomCase {
@@ -76,14 +76,14 @@ class ChipIdConversion : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(ChipIdConversion, GivesBusOrderFamilyCodeFirst) {
     Rom rom{};
-    ChipIdToRom(GetParam().chipId, rom);
+    chipIdToRom(GetParam().chipId, rom);
     EXPECT_EQ(rom, GetParam().rom);
 }
 
 TEST_P(ChipIdConversion, AndBackInUpperCase) {
-    std::string expected = ChipIdFirst16(GetParam().chipId);
+    std::string expected = chipIdFirst16(GetParam().chipId);
     for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(ChipIdFromRom(GetParam().rom), expected);
+    EXPECT_EQ(chipIdFromRom(GetParam().rom), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +111,7 @@ TEST_P(ChipIdBadPair, StopsThereKeepingEarlierBytes) {
     Rom rom;
     rom.fill(untouched);
     try {
-        ChipIdToRom(c.chipId, rom);
+        chipIdToRom(c.chipId, rom);
         ADD_FAILURE() << "conversion succeeded";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), c.error);

@@ -28,7 +28,7 @@ class IniFind : public ::testing::TestWithParam<FindCase> {};
 TEST_P(IniFind, FindsTheValueOrNothing) {
     const FindCase& c = GetParam();
     SCOPED_TRACE(shown(c.text));
-    const auto found = FindIniValue(c.text, c.section, c.key);
+    const auto found = findIniValue(c.text, c.section, c.key);
     EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.value);
 }
 
@@ -75,9 +75,9 @@ class IniSet : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(IniSet, EditsOnlyWhatItMustAndReadsBack) {
     const SetCase& c = GetParam();
-    const std::string edited = SetIniValue(c.before, c.section, c.key, c.value);
+    const std::string edited = setIniValue(c.before, c.section, c.key, c.value);
     EXPECT_EQ(edited, c.after) << shown(edited);
-    EXPECT_EQ(FindIniValue(edited, c.section, c.key), std::optional<std::string_view>(c.value));
+    EXPECT_EQ(findIniValue(edited, c.section, c.key), std::optional<std::string_view>(c.value));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,11 +128,11 @@ TEST(IniSet, RefusesWhatWouldChangeTheLines) {
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_THROW(SetIniValue("[a]\nk=1\n", c.section, c.key, c.value), std::invalid_argument);
+        EXPECT_THROW(setIniValue("[a]\nk=1\n", c.section, c.key, c.value), std::invalid_argument);
     }
     // Such characters inside a name, where they change nothing, are fine.
-    const std::string edited = SetIniValue("", "a[1;2", "k[;]x", "v");
-    EXPECT_EQ(FindIniValue(edited, "a[1;2", "k[;]x"), std::optional<std::string_view>("v"));
+    const std::string edited = setIniValue("", "a[1;2", "k[;]x", "v");
+    EXPECT_EQ(findIniValue(edited, "a[1;2", "k[;]x"), std::optional<std::string_view>("v"));
 }
 
 // A last line without a line end that ends in a bare CR keeps that CR as
@@ -143,10 +143,10 @@ TEST(IniSet, BareCrAtTheEndStaysInItsValue) {
         const std::string before = "[chips]" + lineEnd + "0=" + value;
         for (const char* section : {"output", "chips"}) {
             SCOPED_TRACE(shown(before) + " adding to [" + section + "]");
-            const std::string edited = SetIniValue(before, section, "freq", "30");
-            EXPECT_EQ(FindIniValue(edited, "chips", "0"), std::optional<std::string_view>(value))
+            const std::string edited = setIniValue(before, section, "freq", "30");
+            EXPECT_EQ(findIniValue(edited, "chips", "0"), std::optional<std::string_view>(value))
                 << shown(edited);
-            EXPECT_EQ(FindIniValue(edited, section, "freq"), std::optional<std::string_view>("30"));
+            EXPECT_EQ(findIniValue(edited, section, "freq"), std::optional<std::string_view>("30"));
             EXPECT_EQ(edited.substr(0, before.size() + 2), before + "\r\n");
         }
     }
@@ -159,9 +159,9 @@ TEST(IniSet, AnyTextReadsBackWhatWasWritten) {
     for (int round = 0; round < 3000; ++round) {
         const std::string before = testing::randomIniText(random, 300);
         SCOPED_TRACE(shown(before));
-        const std::string edited = SetIniValue(before, "a", "k", "v");
-        ASSERT_EQ(FindIniValue(edited, "A", "K"), std::optional<std::string_view>("v"));
-        ASSERT_EQ(SetIniValue(edited, "a", "k", "v"), edited) << "a second write changes nothing";
+        const std::string edited = setIniValue(before, "a", "k", "v");
+        ASSERT_EQ(findIniValue(edited, "A", "K"), std::optional<std::string_view>("v"));
+        ASSERT_EQ(setIniValue(edited, "a", "k", "v"), edited) << "a second write changes nothing";
     }
 }
 

@@ -22,10 +22,10 @@ class NumberRule : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(NumberRule, ConvertsOrStopsAtTheRightPlace) {
     const NumberCase& c = GetParam();
     std::int32_t errorPos = -99;
-    const std::int32_t value = ConvertNumber(c.text, errorPos);
+    const std::int32_t value = convertNumber(c.text, errorPos);
     EXPECT_EQ(errorPos, c.errorPos);
     EXPECT_EQ(value, c.value.value_or(0));
-    EXPECT_EQ(ParseNumber(c.text), c.value);
+    EXPECT_EQ(parseNumber(c.text), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(

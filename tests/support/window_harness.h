@@ -50,7 +50,7 @@ class WindowHarness {
     app::TKV517f1& start(const std::string& settingsFile = {}) {
         window = std::make_unique<app::TKV517f1>();
         window->useSettingsFile(settingsFile);
-        app::StartMainWindow(*window);
+        app::startMainWindow(*window);
         return *window;
     }
 

@@ -17,7 +17,7 @@ Sensors attachSensors(bus::Bus& bus, const kv517::RomCode& b20Rom, const kv517::
     return sensors;
 }
 
-std::string chipIdentity(const kv517::RomCode& rom) { return settings::ChipIdFromRom(rom); }
+std::string chipIdentity(const kv517::RomCode& rom) { return settings::chipIdFromRom(rom); }
 
 std::optional<kv517::RomCode> parseChipIdentity(std::string_view text) {
     if (text.size() != 16) return std::nullopt;
