@@ -217,8 +217,8 @@ TEST_F(ListSensors, KernelBusMasterListsBothSensors) {
     k.setRaw(false, 0x00, 0x32);
     const Outcome run = listWith(settingsFor("7", "1"));
     EXPECT_EQ(run.status, app::kExitListed) << run.err;
-    EXPECT_EQ(run.out, settings::ChipIdFromRom(k.s20Rom) + " DS18S20 25.00 C\n" +
-                           settings::ChipIdFromRom(k.b20Rom) + " DS18B20 25.06 C\n");
+    EXPECT_EQ(run.out, settings::chipIdFromRom(k.s20Rom) + " DS18S20 25.00 C\n" +
+                           settings::chipIdFromRom(k.b20Rom) + " DS18B20 25.06 C\n");
 }
 
 // The program itself, with no display and no platform named: any start of
