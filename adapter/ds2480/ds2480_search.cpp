@@ -33,17 +33,7 @@ class BitSearchLine final : public adapter::SearchLine {
         if (s_.traffic_) ++s_.traffic_->resets;
         if (const auto res = s_.exchange(out, replies, s_.deadline()); res != r::kOk) return res;
         s_.mode_ = Ds2480Session::Mode::Data;
-        switch (p::decodeResetReply(replies[0])) {
-            case p::ResetReply::Shorted:
-                return r::kBusShorted;
-            case p::ResetReply::NoPresence:
-                return r::kNoPresence;
-            case p::ResetReply::NotAReset:
-                return r::kEchoMismatch;
-            case p::ResetReply::Presence:
-            case p::ResetReply::AlarmingPresence:
-                break;
-        }
+        if (const auto res = resetResult(replies[0]); res != r::kOk) return res;
         return replies[1] == kSearchRom ? r::kOk : r::kEchoMismatch;
     }
 

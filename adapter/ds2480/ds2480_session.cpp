@@ -21,6 +21,21 @@ Ds2480Session::Ds2480Session(std::unique_ptr<Transport> transport, std::string d
       timeout_(timeout),
       traffic_(traffic) {}
 
+std::int16_t resetResult(std::uint8_t reply) {
+    switch (protocol::decodeResetReply(reply)) {
+        case protocol::ResetReply::Shorted:
+            return r::kBusShorted;
+        case protocol::ResetReply::NoPresence:
+            return r::kNoPresence;
+        case protocol::ResetReply::NotAReset:
+            return r::kEchoMismatch;
+        case protocol::ResetReply::Presence:
+        case protocol::ResetReply::AlarmingPresence:
+            break;
+    }
+    return r::kOk;
+}
+
 std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in,
                                      Clock::time_point deadline) {
     if (lost_) return r::kPortLost;
@@ -177,17 +192,7 @@ std::int16_t Ds2480Session::access(const kv517::RomCode& rom) {
     if (traffic_) ++traffic_->resets;
     if (const auto res = exchange(out, replies, deadline()); res != r::kOk) return res;
     mode_ = Mode::Data;
-    switch (p::decodeResetReply(replies[0])) {
-        case p::ResetReply::Shorted:
-            return r::kBusShorted;
-        case p::ResetReply::NoPresence:
-            return r::kNoPresence;
-        case p::ResetReply::NotAReset:
-            return r::kEchoMismatch;
-        case p::ResetReply::Presence:
-        case p::ResetReply::AlarmingPresence:
-            break;
-    }
+    if (const auto res = resetResult(replies[0]); res != r::kOk) return res;
     if (!std::equal(data.begin(), data.end(), replies.begin() + 1)) return r::kEchoMismatch;
     return r::kOk;
 }

@@ -23,6 +23,9 @@ struct Traffic {
     std::uint64_t resets = 0;  // 1-Wire resets, each of which holds the line
 };
 
+// The library result a reset's reply byte stands for: kOk on presence.
+std::int16_t resetResult(std::uint8_t reply);
+
 class Ds2480Session final : public adapter::PortSession {
   public:
     // `timeout` bounds each operation as a whole; `traffic` may be null.

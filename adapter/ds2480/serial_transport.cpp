@@ -11,18 +11,11 @@
 #include <cerrno>
 #include <thread>
 
+#include "adapter/poll_timeout.h"
+
 namespace kv517::ds2480 {
 
 namespace {
-
-// Milliseconds left to the deadline, rounded up so that poll() never
-// returns just short of it and spins.
-int msLeft(Clock::time_point deadline) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > 60'000 ? 60'000 : static_cast<int>(ms);
-}
 
 bool configureLine(int fd) {
     termios tio{};
@@ -123,7 +116,7 @@ IoStatus SerialTransport::write(std::span<const std::uint8_t> bytes, Clock::time
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return IoStatus::Lost;
         pollfd pfd{fd_, POLLOUT, 0};
-        const int timeout = msLeft(deadline);
+        const int timeout = adapter::pollTimeoutMs(deadline);
         if (timeout == 0) return IoStatus::Timeout;
         const int r = poll(&pfd, 1, timeout);
         if (r < 0 && errno != EINTR) return IoStatus::Lost;
@@ -138,7 +131,7 @@ IoStatus SerialTransport::read(std::span<std::uint8_t> out, Clock::time_point de
     if (fd_ < 0) return IoStatus::Lost;
     while (got < out.size()) {
         pollfd pfd{fd_, POLLIN, 0};
-        const int r = poll(&pfd, 1, msLeft(deadline));
+        const int r = poll(&pfd, 1, adapter::pollTimeoutMs(deadline));
         if (r < 0) {
             if (errno == EINTR) continue;
             return IoStatus::Lost;

@@ -10,20 +10,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "adapter/poll_timeout.h"
 #include "adapter/w1/netlink_protocol.h"
 
 namespace kv517::w1 {
 
 namespace {
-
-// Milliseconds left to the deadline, rounded up so that poll() never
-// returns just short of it and spins.
-int msLeft(Clock::time_point deadline) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > 60'000 ? 60'000 : static_cast<int>(ms);
-}
 
 OpenError classifySocketErrno(int err) {
     switch (err) {
@@ -114,7 +106,7 @@ IoStatus NetlinkTransport::receive(std::vector<std::uint8_t>& datagram,
     datagram.resize(netlink::kReceiveBufferSize);
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, msLeft(deadline));
+        const int ready = ::poll(&p, 1, adapter::pollTimeoutMs(deadline));
         if (ready < 0 && errno != EINTR) return IoStatus::Lost;
         if (ready == 0) return IoStatus::Timeout;
         if (ready < 0) continue;
