@@ -22,6 +22,7 @@
 #include "onewire/session.h"
 #include "support/case_name.h"
 #include "support/collected_diagnostics.h"
+#include "support/worked_readings.h"
 
 namespace r = kv517::adapter::result;
 using kv517::test::EmulatedAdapter;
@@ -52,18 +53,9 @@ Reading readSensor(const kv517::RomCode& rom, std::int32_t port = 0) {
 }  // namespace
 
 TEST(Ds2480Pty, WorkedReadingsOfBothFamilies) {
-    struct Case {
-        bool b20;
-        std::uint8_t msb, lsb;
-        double celsius;
-    };
-    const Case cases[] = {
-        {true, 0x01, 0x91, 25.0625}, {true, 0xFF, 0x5E, -10.125}, {true, 0x07, 0xD0, 125.0},
-        {false, 0x00, 0x32, 25.0},   {false, 0xFF, 0xCE, -25.0},  {false, 0x00, 0xAA, 85.0},
-    };
     EmulatedAdapter emu;
     // One adapter for all: every reading opens and ends its own session.
-    for (const Case& c : cases) {
+    for (const kv517::test::RawReading& c : kv517::test::kRawReadings) {
         SCOPED_TRACE(c.celsius);
         emu.setRaw(c.b20, c.msb, c.lsb);
         const Reading got = readSensor(c.b20 ? emu.b20Rom : emu.s20Rom);

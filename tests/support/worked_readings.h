@@ -22,4 +22,17 @@ inline constexpr WorkedReading kWorkedReadings[] = {
     {"f", 0xFE, 0x6F, 0xFF, 0x92, "-13.11", "-67.00"},
 };
 
+// Raw bytes of either family and the degrees they decode to, read through
+// an adapter one sensor at a time.
+struct RawReading {
+    bool b20;  // DS18B20; else DS18S20
+    std::uint8_t msb, lsb;
+    double celsius;
+};
+
+inline constexpr RawReading kRawReadings[] = {
+    {true, 0x01, 0x91, 25.0625}, {true, 0xFF, 0x5E, -10.125}, {true, 0x07, 0xD0, 125.0},
+    {false, 0x00, 0x32, 25.0},   {false, 0xFF, 0xCE, -25.0},  {false, 0x00, 0xAA, 85.0},
+};
+
 }  // namespace kv517::test

@@ -16,6 +16,7 @@
 #include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "support/collected_diagnostics.h"
+#include "support/worked_readings.h"
 
 namespace r = kv517::adapter::result;
 namespace nl = kv517::w1::netlink;
@@ -49,17 +50,8 @@ Reading readSensor(const kv517::RomCode& rom, const std::function<void()>& betwe
 }  // namespace
 
 TEST(W1Backend, WorkedReadingsOfBothFamilies) {
-    struct Case {
-        bool b20;
-        std::uint8_t msb, lsb;
-        double celsius;
-    };
-    const Case cases[] = {
-        {true, 0x01, 0x91, 25.0625}, {true, 0xFF, 0x5E, -10.125}, {true, 0x07, 0xD0, 125.0},
-        {false, 0x00, 0x32, 25.0},   {false, 0xFF, 0xCE, -25.0},  {false, 0x00, 0xAA, 85.0},
-    };
     KernelBus k;
-    for (const Case& c : cases) {
+    for (const kv517::test::RawReading& c : kv517::test::kRawReadings) {
         SCOPED_TRACE(c.celsius);
         k.setRaw(c.b20, c.msb, c.lsb);
         const Reading got = readSensor(c.b20 ? k.b20Rom : k.s20Rom);
