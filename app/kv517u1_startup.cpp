@@ -51,14 +51,14 @@ std::array<bool, 2> TKV517f1::readSettings() {
         ~Release() { file.reset(); }
     } release{IniFile};
 
-    WorkText = IniFile->ReadString(kSectionAdapter, kKeyType, kTypeDefault);
+    WorkText = IniFile->readString(kSectionAdapter, kKeyType, kTypeDefault);
     AdapterType = convertNumber(WorkText, ValErrorPos);
     if (ValErrorPos != 0) {
         Toolkit::showMessage(QString::fromLatin1(kAdapterTypeMessage));
         Toolkit::requestEnd();
     }
 
-    WorkText = IniFile->ReadString(kSectionAdapter, kKeyPort, kPortDefault);
+    WorkText = IniFile->readString(kSectionAdapter, kKeyPort, kPortDefault);
     AdapterPort = convertNumber(WorkText, ValErrorPos);
     if (ValErrorPos != 0) {
         Toolkit::showMessage(QString::fromLatin1(kAdapterPortMessage));
@@ -69,7 +69,7 @@ std::array<bool, 2> TKV517f1::readSettings() {
     const std::array<const char*, 2> chipKeys{kKeyChip0, kKeyChip1};
     const std::array<const char*, 2> chipMessages{kFirstChipMessage, kSecondChipMessage};
     for (int i = 0; i < 2; ++i) {
-        WorkText = IniFile->ReadString(kSectionChips, chipKeys[i], kChipDefault);
+        WorkText = IniFile->readString(kSectionChips, chipKeys[i], kChipDefault);
         chipValid[i] = ChipIdValid(WorkText, showStdMessage);
         if (!chipValid[i]) {
             Toolkit::showMessage(QString::fromLatin1(chipMessages[i]));
@@ -79,21 +79,21 @@ std::array<bool, 2> TKV517f1::readSettings() {
     }
 
     const bool fahrenheit =
-        unitIsFahrenheit(IniFile->ReadString(kSectionUnits, kKeyTture, kTtureDefault));
+        unitIsFahrenheit(IniFile->readString(kSectionUnits, kKeyTture, kTtureDefault));
     (fahrenheit ? rbFahrenheit : rbCelsius)->setChecked(true);
 
-    OutputPath = IniFile->ReadString(kSectionOutput, kKeyPathAndName, kPathAndNameDefault);
+    OutputPath = IniFile->readString(kSectionOutput, kKeyPathAndName, kPathAndNameDefault);
     laOutputFile->setText(QString::fromStdString(OutputPath));
     laOutputFile->adjustSize();
 
     Timer1.setInterval(
-        timerIntervalFromFreq(IniFile->ReadInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
+        timerIntervalFromFreq(IniFile->readInteger(kSectionOutput, kKeyFreq, kFreqDefault)));
 
     OneWireEnabled = oneWireEnabledFrom(
-        IniFile->ReadString(kSectionChips, kKeyOneWireEnabled, kOneWireEnabledDefault));
+        IniFile->readString(kSectionChips, kKeyOneWireEnabled, kOneWireEnabledDefault));
 
     // A serial adapter may be named by its device path rather than its port number.
-    const std::string device = IniFile->ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
+    const std::string device = IniFile->readString(kSectionAdapter, kKeyDevice, kDeviceDefault);
     if (!device.empty()) onewire::setAdapterDevice(AdapterType, device);
 
     return chipValid;

@@ -139,11 +139,11 @@ std::optional<std::string> readAdapterSettings(const std::string& path, AdapterS
     const settings::IniFile file(path);
     using namespace settings;
     std::int32_t errorPos = 0;
-    out.type = convertNumber(file.ReadString(kSectionAdapter, kKeyType, kTypeDefault), errorPos);
+    out.type = convertNumber(file.readString(kSectionAdapter, kKeyType, kTypeDefault), errorPos);
     if (errorPos != 0) return path + ": " + kAdapterTypeMessage;
-    out.port = convertNumber(file.ReadString(kSectionAdapter, kKeyPort, kPortDefault), errorPos);
+    out.port = convertNumber(file.readString(kSectionAdapter, kKeyPort, kPortDefault), errorPos);
     if (errorPos != 0) return path + ": " + kAdapterPortMessage;
-    out.device = file.ReadString(kSectionAdapter, kKeyDevice, kDeviceDefault);
+    out.device = file.readString(kSectionAdapter, kKeyDevice, kDeviceDefault);
     return std::nullopt;
 }
 

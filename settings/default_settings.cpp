@@ -9,14 +9,14 @@ namespace kv517::settings {
 // exists, so it lands at the end of that section rather than in a new one.
 void WriteDefaultSettings(const std::string& iniPath) {
     IniFile ini(iniPath);
-    ini.WriteString(kSectionAdapter, kKeyType, kNumberPlaceholder);
-    ini.WriteString(kSectionAdapter, kKeyPort, kNumberPlaceholder);
-    ini.WriteString(kSectionChips, kKeyChip0, kChipPlaceholder);
-    ini.WriteString(kSectionChips, kKeyChip1, kChipPlaceholder);
-    ini.WriteString(kSectionUnits, kKeyTture, kTtureDefault);
-    ini.WriteString(kSectionOutput, kKeyPathAndName, kDefaultReportPath);
-    ini.WriteInteger(kSectionOutput, kKeyFreq, kFreqDefault);
-    ini.WriteString(kSectionChips, kKeyOneWireEnabledWritten, kOneWireEnabledDefault);
+    ini.writeString(kSectionAdapter, kKeyType, kNumberPlaceholder);
+    ini.writeString(kSectionAdapter, kKeyPort, kNumberPlaceholder);
+    ini.writeString(kSectionChips, kKeyChip0, kChipPlaceholder);
+    ini.writeString(kSectionChips, kKeyChip1, kChipPlaceholder);
+    ini.writeString(kSectionUnits, kKeyTture, kTtureDefault);
+    ini.writeString(kSectionOutput, kKeyPathAndName, kDefaultReportPath);
+    ini.writeInteger(kSectionOutput, kKeyFreq, kFreqDefault);
+    ini.writeString(kSectionChips, kKeyOneWireEnabledWritten, kOneWireEnabledDefault);
 }
 
 }  // namespace kv517::settings

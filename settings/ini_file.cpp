@@ -65,23 +65,23 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 const std::string& IniFile::path() const { return path_; }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
+std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     const FileContents contents = readRegularFile(path_);
     if (contents.state != FileState::Read) return asReceived(defaultValue);
     return asReceived(findIniValue(contents.text, section, key).value_or(defaultValue));
 }
 
-std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+std::int32_t IniFile::readInteger(std::string_view section, std::string_view key,
                                   std::int32_t defaultValue) const {
-    std::string text = ReadString(section, key, "");
+    std::string text = readString(section, key, "");
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.replace(0, 2, "$");
     }
     return parseNumber(text).value_or(defaultValue);
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     const FileContents contents = readRegularFile(path_);
     // An existing file we cannot read must not be replaced by one holding only this value.
     if (contents.state == FileState::Unusable) {
@@ -97,8 +97,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     }
 }
 
-void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
-    WriteString(section, key, std::to_string(value));
+void IniFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    writeString(section, key, std::to_string(value));
 }
 
 }  // namespace kv517::settings

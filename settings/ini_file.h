@@ -26,19 +26,19 @@ class IniFile {
   public:
     explicit IniFile(std::string path);
 
-    std::string ReadString(std::string_view section, std::string_view key,
+    std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
     // A text of more than 2 characters starting "0x" or "0X" is read as hex;
     // otherwise the number rule applies. Not a number (missing included)
     // gives defaultValue.
-    std::int32_t ReadInteger(std::string_view section, std::string_view key,
+    std::int32_t readInteger(std::string_view section, std::string_view key,
                              std::int32_t defaultValue) const;
 
     // Throws std::runtime_error("Unable to write to <path>") when the file
     // cannot be written; the old file is then unchanged.
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
-    void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
 
     const std::string& path() const;
 

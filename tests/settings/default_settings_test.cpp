@@ -35,15 +35,15 @@ TEST(DefaultSettings, ReadBackRefusesThePlaceholders) {
     const std::string path = dir.file(kIniFileName);
     WriteDefaultSettings(path);
     const IniFile ini(path);
-    EXPECT_FALSE(parseNumber(ini.ReadString(kSectionAdapter, kKeyType, kTypeDefault)));
-    EXPECT_FALSE(parseNumber(ini.ReadString(kSectionAdapter, kKeyPort, kPortDefault)));
+    EXPECT_FALSE(parseNumber(ini.readString(kSectionAdapter, kKeyType, kTypeDefault)));
+    EXPECT_FALSE(parseNumber(ini.readString(kSectionAdapter, kKeyPort, kPortDefault)));
     for (const char* key : {kKeyChip0, kKeyChip1}) {
-        EXPECT_FALSE(ChipIdValid(ini.ReadString(kSectionChips, key, kChipDefault), nullptr));
+        EXPECT_FALSE(ChipIdValid(ini.readString(kSectionChips, key, kChipDefault), nullptr));
     }
-    EXPECT_TRUE(unitIsFahrenheit(ini.ReadString(kSectionUnits, kKeyTture, "c")));
-    EXPECT_EQ(ini.ReadString(kSectionOutput, kKeyPathAndName, ""), kDefaultReportPath);
-    EXPECT_EQ(ini.ReadInteger(kSectionOutput, kKeyFreq, 0), 30);
-    EXPECT_TRUE(oneWireEnabledFrom(ini.ReadString(kSectionChips, kKeyOneWireEnabled, "n")));
+    EXPECT_TRUE(unitIsFahrenheit(ini.readString(kSectionUnits, kKeyTture, "c")));
+    EXPECT_EQ(ini.readString(kSectionOutput, kKeyPathAndName, ""), kDefaultReportPath);
+    EXPECT_EQ(ini.readInteger(kSectionOutput, kKeyFreq, 0), 30);
+    EXPECT_TRUE(oneWireEnabledFrom(ini.readString(kSectionChips, kKeyOneWireEnabled, "n")));
 }
 
 TEST(DefaultSettings, FolderInTheWayRaisesTheWriteError) {

@@ -37,10 +37,10 @@ TEST_F(IniFileTest, CreatingTheObjectTouchesNothing) {
 }
 
 TEST_F(IniFileTest, NoUsableFileGivesDefaults) {
-    EXPECT_EQ(ini.ReadString("adapter", "type", "xx"), "xx");
-    EXPECT_EQ(ini.ReadInteger("output", "freq", 30), 30);
+    EXPECT_EQ(ini.readString("adapter", "type", "xx"), "xx");
+    EXPECT_EQ(ini.readInteger("output", "freq", 30), 30);
     std::filesystem::create_directory(path);  // a folder of that name is no file
-    EXPECT_EQ(ini.ReadString("adapter", "type", "xx"), "xx");
+    EXPECT_EQ(ini.readString("adapter", "type", "xx"), "xx");
 }
 
 TEST_F(IniFileTest, ReadIntegerTakesCStyleHexAndDefaultsOtherwise) {
@@ -57,26 +57,26 @@ TEST_F(IniFileTest, ReadIntegerTakesCStyleHexAndDefaultsOtherwise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         writeFile(path, std::string("[output]\r\nfreq=") + c.text + "\r\n");
-        EXPECT_EQ(ini.ReadInteger("output", "freq", -7), c.expected);
+        EXPECT_EQ(ini.readInteger("output", "freq", -7), c.expected);
     }
     writeFile(path, "[output]\r\n");
-    EXPECT_EQ(ini.ReadInteger("output", "freq", -7), -7);
+    EXPECT_EQ(ini.readInteger("output", "freq", -7), -7);
 }
 
 TEST_F(IniFileTest, ValuesArriveAsThroughAOneKilobyteBuffer) {
     writeFile(path, "[a]\nlong=" + std::string(5000, 'v') + "\n" + std::string("nul=ab\0cd\n", 10));
-    EXPECT_EQ(ini.ReadString("a", "long", ""), std::string(kMaxValueLength, 'v'));
-    EXPECT_EQ(ini.ReadString("a", "nul", ""), "ab");
+    EXPECT_EQ(ini.readString("a", "long", ""), std::string(kMaxValueLength, 'v'));
+    EXPECT_EQ(ini.readString("a", "nul", ""), "ab");
 }
 
 TEST_F(IniFileTest, WritesCreateEditAndKeepTheFileStyle) {
-    ini.WriteString("Adapter", "type", "7");
-    ini.WriteInteger("adapter", "port", -2147483647 - 1);
-    ini.WriteString("ADAPTER", "TYPE", "8");
+    ini.writeString("Adapter", "type", "7");
+    ini.writeInteger("adapter", "port", -2147483647 - 1);
+    ini.writeString("ADAPTER", "TYPE", "8");
     EXPECT_EQ(readFile(path), "[Adapter]\r\ntype=8\r\nport=-2147483648\r\n");
 
     writeFile(path, "; kept\n[chips]\n0=old\n");
-    ini.WriteString("chips", "0", "5E0000071C4A9B28");
+    ini.writeString("chips", "0", "5E0000071C4A9B28");
     EXPECT_EQ(readFile(path), "; kept\n[chips]\n0=5E0000071C4A9B28\n");
     EXPECT_EQ(entriesInDir(), 1u) << "no temporary file left behind";
 }
@@ -84,7 +84,7 @@ TEST_F(IniFileTest, WritesCreateEditAndKeepTheFileStyle) {
 TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
     writeFile(path, "[a]\nk=1\n");
     ::chmod(path.c_str(), 0640);
-    ini.WriteString("a", "k", "2");
+    ini.writeString("a", "k", "2");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -93,7 +93,7 @@ TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
 TEST_F(IniFileTest, FailedWriteSaysWhereAndLeavesThingsAsTheyWere) {
     std::filesystem::create_directory(path);
     try {
-        ini.WriteString("adapter", "type", "7");
+        ini.writeString("adapter", "type", "7");
         ADD_FAILURE() << "write into a folder succeeded";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
@@ -103,10 +103,10 @@ TEST_F(IniFileTest, FailedWriteSaysWhereAndLeavesThingsAsTheyWere) {
 
     // Even root cannot create files here, so the temporary file fails.
     IniFile inProc("/proc/kv517ini.txt");
-    EXPECT_THROW(inProc.WriteInteger("output", "freq", 30), std::runtime_error);
+    EXPECT_THROW(inProc.writeInteger("output", "freq", 30), std::runtime_error);
     const std::string comm = readFile("/proc/self/comm");
     IniFile existing("/proc/self/comm");
-    EXPECT_THROW(existing.WriteString("a", "k", "v"), std::runtime_error);
+    EXPECT_THROW(existing.writeString("a", "k", "v"), std::runtime_error);
     EXPECT_EQ(readFile("/proc/self/comm"), comm);
 }
 
@@ -118,11 +118,11 @@ TEST_F(IniFileTest, AnyContentReadsSafely) {
         const std::string content = testing::randomIniText(random, 600);
         SCOPED_TRACE(testing::shown(content));
         writeFile(path, content);
-        EXPECT_LE(ini.ReadString("a", "k", "d").size(), kMaxValueLength);
-        (void)ini.ReadInteger("a", "k", 0);
+        EXPECT_LE(ini.readString("a", "k", "d").size(), kMaxValueLength);
+        (void)ini.readInteger("a", "k", 0);
         if (round % 30 == 0) {
-            ini.WriteString("a", "k", "v");
-            ASSERT_EQ(ini.ReadString("a", "k", "d"), "v");
+            ini.writeString("a", "k", "v");
+            ASSERT_EQ(ini.readString("a", "k", "d"), "v");
         }
     }
 }
@@ -136,15 +136,15 @@ TEST_F(IniFileTest, HugeLinesStayLinear) {
         for (int i = 0; i < 16; ++i) out << chunk;
         out << "\r\n[b]\r\nk=2";
     }
-    EXPECT_EQ(ini.ReadString("a", "big", "").size(), kMaxValueLength);
-    EXPECT_EQ(ini.ReadString("b", "k", ""), "2");
+    EXPECT_EQ(ini.readString("a", "big", "").size(), kMaxValueLength);
+    EXPECT_EQ(ini.readString("b", "k", ""), "2");
     std::filesystem::remove(path);
     {
         std::ofstream out(path, std::ios::binary);  // no line end, no closing bracket
         out << "[";
         for (int i = 0; i < 16; ++i) out << chunk;
     }
-    EXPECT_EQ(ini.ReadString("a", "k", "d"), "d");
+    EXPECT_EQ(ini.readString("a", "k", "d"), "d");
 }
 
 }  // namespace
