@@ -10,6 +10,7 @@
 #include "adapter/w1/netlink_protocol.h"
 #include "adapter/w1/netlink_transport.h"
 #include "kernel_bus.h"
+#include "settings/chip_id.h"
 #include "support/collected_diagnostics.h"
 #include "support/window_harness.h"
 #include "support/worked_readings.h"
@@ -29,8 +30,9 @@ std::string readError(int code, int result) {
 
 void writeSettings(WindowHarness& h, const kv517::RomCode& rom0, const kv517::RomCode& rom1,
                    const std::string& unit = "c") {
-    h.writeSettings({"[adapter]", "type=7", "port=1", "[chips]", "0=" + KernelBus::identity(rom0),
-                     "1=" + KernelBus::identity(rom1), "1Wire Enabled=y", "[units]",
+    h.writeSettings({"[adapter]", "type=7", "port=1", "[chips]",
+                     "0=" + kv517::settings::chipIdFromRom(rom0),
+                     "1=" + kv517::settings::chipIdFromRom(rom1), "1Wire Enabled=y", "[units]",
                      "tture=" + unit, "[output]", "pathandname=" + h.reportPath(), "freq=1"});
 }
 
