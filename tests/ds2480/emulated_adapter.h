@@ -38,6 +38,13 @@ class EmulatedAdapter : public TwoSensorAdapter {
         device_.reset();
     }
 
+    // Names the pseudo-terminal as the settings file's device.
+    std::vector<std::string> settingsLines() const override {
+        std::vector<std::string> lines = TwoSensorAdapter::settingsLines();
+        lines.push_back("device=" + server.slavePath());
+        return lines;
+    }
+
     ds2480emu::PtyServer server;
     ds2480::ScopedOperationTimeout timeout{kTimeout};
 

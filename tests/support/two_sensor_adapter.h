@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "adapter/bus/bus.h"
 #include "adapter/bus/ds18x20.h"
@@ -39,6 +41,11 @@ class TwoSensorAdapter {
     // Reads `rom` on this adapter's port; `between` runs once the session is set up.
     Reading read(const RomCode& rom, const std::function<void()>& between = {}) const {
         return readSensor(type, port, rom, between);
+    }
+
+    // The adapter section of a settings file that reaches this adapter.
+    virtual std::vector<std::string> settingsLines() const {
+        return {"type=" + std::to_string(type), "port=" + std::to_string(port)};
     }
 
     const std::int16_t type;
