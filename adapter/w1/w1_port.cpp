@@ -70,11 +70,14 @@ adapter::OpenResult openPort(std::int32_t portNum) {
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
 
-void setOperationTimeout(std::chrono::milliseconds timeout) { g_timeoutMs = timeout.count(); }
-
 std::chrono::milliseconds operationTimeout() {
     return std::chrono::milliseconds(g_timeoutMs.load());
 }
+
+ScopedOperationTimeout::ScopedOperationTimeout(std::chrono::milliseconds timeout)
+    : previous_(g_timeoutMs.exchange(timeout.count())) {}
+
+ScopedOperationTimeout::~ScopedOperationTimeout() { g_timeoutMs = previous_.count(); }
 
 ScopedTransportFactory::ScopedTransportFactory(TransportFactory factory)
     : previous_(std::exchange(currentFactory(), std::move(factory))) {}
