@@ -20,18 +20,16 @@ class KernelBus : public TwoSensorAdapter {
     KernelBus()
         : TwoSensorAdapter(kType, 1, bus::makeRom(kFamilyDs18b20, 0x0114'1502'4CFFu),
                            bus::makeRom(kFamilyDs18s20, 0x0008'00FF'3B2Cu)),
-          seam(kernel.factory()) {
+          seam(kernel.factory()),
+          timeout(kTimeout) {
         kernel.withBus([this](bus::Bus& bus) { attachSensors(bus); });
-        w1::setOperationTimeout(kTimeout);
     }
 
-    ~KernelBus() override {
-        adapter::dropSessions(kType);
-        w1::setOperationTimeout(std::chrono::seconds(2));
-    }
+    ~KernelBus() override { adapter::dropSessions(kType); }
 
     FakeKernel kernel;
     w1::ScopedTransportFactory seam;
+    w1::ScopedOperationTimeout timeout;
 
   private:
     void holdingBus(const std::function<void()>& change) override {
