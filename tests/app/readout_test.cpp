@@ -9,6 +9,8 @@
 #include "support/worked_readings.h"
 
 using kv517::sim::Op;
+using kv517::test::kSessionErrorBox;
+using kv517::test::readErrorBox;
 using kv517::test::WindowHarness;
 
 namespace {
@@ -65,9 +67,7 @@ TEST(Readout, SessionFailureLeavesTheWaitingText) {
     h.writeValidSettings(kv517::sim::kNoAdapterPort);
     auto& w = h.start();
     WindowHarness::click(w.buReadTture1);
-    EXPECT_EQ(h.boxTexts(),
-              std::vector<std::string>{"DMLEstablishSession reported an error. Try again. "
-                                       "It may simply be that MicroLan was busy."});
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{kSessionErrorBox});
     EXPECT_EQ(h.label(1), "One moment...");
     EXPECT_EQ(w.currentTture(), 0.0);
 }
@@ -77,28 +77,26 @@ TEST(Readout, TransactionFailureShowsCodesAndTheFailureValue) {
         const char* unit;
         Op op;
         int nth;
-        std::int32_t result;
-        const char* box;
+        std::int32_t result;  // also the one the box shows
+        int readError;
         const char* text;
     };
     const Case cases[] = {
-        {"c", Op::TouchByte, 3, -1, "9 , Dallas error: -1", "-999.00"},
-        {"f", Op::TouchByte, 3, -1, "9 , Dallas error: -1", "-1766.20"},
-        {"c", Op::Valid, 1, 0, "14 , Dallas error: 0", "-999.00"},
-        {"c", Op::TouchByte, 5, -15, "11 , Dallas error: -15", "-999.00"},
-        {"c", Op::EndSession, 1, -16, "128 , Dallas error: -16", "-999.00"},
+        {"c", Op::TouchByte, 3, -1, 9, "-999.00"},      // the first scratchpad byte
+        {"f", Op::TouchByte, 3, -1, 9, "-1766.20"},     // the failure value in Fahrenheit
+        {"c", Op::Valid, 1, 0, 14, "-999.00"},          // a session check that says no
+        {"c", Op::TouchByte, 5, -15, 11, "-999.00"},    // the third scratchpad byte
+        {"c", Op::EndSession, 1, -16, 128, "-999.00"},  // the end alone: the reading goes too
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.box);
+        SCOPED_TRACE(readErrorBox(c.readError, c.result));
         WindowHarness h;
         h.writeValidSettings(kPort, c.unit);
         h.start();
         attachSensors(0x01, 0x91, 0x00, 0x32);
         kv517::sim::failCall(c.op, c.result, c.nth);
         WindowHarness::click(h.window->buReadTture0);
-        EXPECT_EQ(h.boxTexts(),
-                  std::vector<std::string>{
-                      std::string("Problem encountered reading DS1820. QMV Error: ") + c.box});
+        EXPECT_EQ(h.boxTexts(), std::vector<std::string>{readErrorBox(c.readError, c.result)});
         EXPECT_EQ(h.label(0), c.text);
     }
 }
@@ -115,8 +113,7 @@ TEST(Readout, MissingSensorShowsTheFailureNotATemperature) {
         auto& bus = kv517::sim::bus(kPort);
         bus.detach(bus.devices().back().get());  // the DS18S20, sensor 1
         WindowHarness::click(h.window->buReadTture1);
-        EXPECT_EQ(h.boxTexts(), std::vector<std::string>{"Problem encountered reading DS1820. QMV "
-                                                         "Error: 12 , Dallas error: -20"});
+        EXPECT_EQ(h.boxTexts(), std::vector<std::string>{readErrorBox(12, -20)});
         EXPECT_EQ(h.label(1), std::string(unit) == "c" ? "-999.00" : "-1766.20");
         h.boxes.clear();
         WindowHarness::click(h.window->buReadTture0);

@@ -14,14 +14,6 @@
 
 namespace kv517::test {
 
-inline const std::string kSessionErrorBox =
-    "DMLEstablishSession reported an error. Try again. It may simply be that MicroLan was busy.";
-
-inline std::string readErrorBox(int code, int result) {
-    return "Problem encountered reading DS1820. QMV Error: " + std::to_string(code) +
-           " , Dallas error: " + std::to_string(result);
-}
-
 // `Adapter` is a TwoSensorAdapter; the window reads its DS18B20 as sensor 0.
 template <typename Adapter>
 class AdapterWindow : public ::testing::Test {

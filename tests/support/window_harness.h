@@ -22,6 +22,16 @@
 
 namespace kv517::test {
 
+// The boxes of a read-out whose session did not start, and of one whose
+// reading failed with the read error `code` and the adapter's `result`.
+inline const std::string kSessionErrorBox =
+    "DMLEstablishSession reported an error. Try again. It may simply be that MicroLan was busy.";
+
+inline std::string readErrorBox(int code, int result) {
+    return "Problem encountered reading DS1820. QMV Error: " + std::to_string(code) +
+           " , Dallas error: " + std::to_string(result);
+}
+
 class WindowHarness {
   public:
     ~WindowHarness() { window.reset(); }
