@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "scratch_folder.h"
 #include "support/case_name.h"
+#include "support/scratch_folder.h"
 
 namespace kv517::test {
 namespace {
@@ -110,21 +110,6 @@ TEST_F(ReplaceFile, NowhereToCreateLeavesEverythingAsItWas) {
     EXPECT_EQ(replaceFile((dir / "loop").string(), newBytes, {.followLinks = true}),
               ReplaceResult::CannotCreate);
     EXPECT_EQ(listing(dir), before);
-}
-
-// Writes at most `limit` bytes in all, then fails like a full disk.
-WriteFunction fullDiskAfter(std::size_t limit) {
-    auto written = std::make_shared<std::size_t>(0);
-    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-        const std::size_t room = limit - *written;
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const ssize_t n = ::write(fd, data, std::min(size, room));
-        if (n > 0) *written += static_cast<std::size_t>(n);
-        return n;
-    };
 }
 
 struct WriteCase {

@@ -1,17 +1,22 @@
 #pragma once
-// A fresh folder per test, with helpers to fill and inspect it, and a way to
-// run a save as an ordinary user.
+// A fresh folder per test for the file-saving tests, with helpers to fill
+// and inspect it, a disk that fills up, and a way to save as an ordinary user.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+
+#include "fileio/fd.h"
 
 namespace kv517::test {
 
@@ -30,7 +35,7 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
 class ScratchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kv517-fileio-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "kv517-save-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
@@ -54,6 +59,23 @@ class ScratchFolder : public ::testing::Test {
         std::string(2000, 'x') + "\nend of the old contents\n";
     const std::string newBytes = "<html>\r\nthe new contents\r\n</html>\r\n";
 };
+
+// Writes at most `limit` bytes in all, then fails like a full disk; counts
+// its calls in `calls` when given.
+inline fileio::WriteFunction fullDiskAfter(std::size_t limit, std::shared_ptr<int> calls = {}) {
+    auto written = std::make_shared<std::size_t>(0);
+    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (calls) ++*calls;
+        const std::size_t room = limit - *written;
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, std::min(size, room));
+        if (n > 0) *written += static_cast<std::size_t>(n);
+        return n;
+    };
+}
 
 // The user the ordinary-user tests act as.
 inline constexpr uid_t kNobody = 65534;
