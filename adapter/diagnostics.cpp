@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,13 @@ void diagnosef(const char* format, ...) {
     }
     va_end(again);
     diagnose(line);
+}
+
+std::int32_t refuseStart(const std::string& where, const StartRefusal& refusal, int sysErrno) {
+    std::string line = "kv517: " + where + ": " + refusal.cause;
+    if (refusal.withSystemError) line += std::string(": ") + std::strerror(sysErrno);
+    diagnose(line);
+    return refusal.result;
 }
 
 ScopedDiagnosticSink::ScopedDiagnosticSink(DiagnosticSink sink)

@@ -3,6 +3,7 @@
 // bus search had to leave out: one line per cause, "kv517: <what>: <cause>", on standard error
 // unless a test or a tool has put another sink in place.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,19 @@ void diagnose(const std::string& line);
 
 // printf-style convenience for the backends' cause lines.
 [[gnu::format(printf, 1, 2)]] void diagnosef(const char* format, ...);
+
+// Why a backend could not start a session: the start result it returns and
+// the cause its line names. Where the cause is too general for a user to act
+// on, the system's own error text follows it.
+struct StartRefusal {
+    std::int32_t result;
+    const char* cause;
+    bool withSystemError = false;
+};
+
+// Writes "kv517: <where>: <cause>" (plus ": <strerror(sysErrno)>" where the
+// refusal asks for it) and returns the refusal's result.
+std::int32_t refuseStart(const std::string& where, const StartRefusal& refusal, int sysErrno = 0);
 
 // Puts `sink` in place for as long as it lives, then restores the one before.
 class ScopedDiagnosticSink {

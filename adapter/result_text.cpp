@@ -17,9 +17,11 @@ const char* resultText(std::int32_t value) {
         case result::kNoAccess:
             return "no permission to open the device";
         case result::kPortError:
-            return "the device is no serial port, or cannot be set up";
+            return "the port cannot be opened or set up";
         case result::kTooManySessions:
             return "too many open sessions";
+        case result::kNoKernelSupport:
+            return "no 1-Wire support in the running kernel, or none in reach";
         case result::kInvalidSession:
             return "the session is not open";
         case result::kNoAdapter:
@@ -40,6 +42,12 @@ const char* resultText(std::int32_t value) {
             return "an internal fault inside an operation";
         case result::kNotSetUp:
             return "data traffic before the adapter was set up";
+        case result::kScratchpadCrc:
+            return "the scratchpad failed its CRC check: no sensor answered, or noise";
+        case result::kBusSearched:
+            return "the kernel searched the bus in the middle of a reading";
+        case result::kKernelRefused:
+            return "the kernel refused a bus command";
         case result::kSearchFailed:
             return "devices stopped answering in mid-search";
         case result::kNotSupported:

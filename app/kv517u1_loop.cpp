@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <optional>
-#include <utility>
 
 #include "app/kv517u1.h"
 #include "app/memo_lines.h"
@@ -75,15 +74,14 @@ void TKV517f1::FetchTtureNWriteHTML() {
 
     if (OneWireEnabled) {
         // Refuse a text too short for the ring before the sensors are read.
-        std::vector<std::string> probe = lines;
-        report::applyPass(probe, RingIndex, stamp, std::make_pair(std::string(), std::string()));
+        report::checkPassFits(lines.size(), RingIndex, true);
         FetchNDisplayTture(0);
         FetchNDisplayTture(1);
         // The user may have edited the text while the read-outs waited.
         lines = memoLines(Memo1);
         report::applyPass(
             lines, RingIndex, stamp,
-            std::make_pair(laTture0->text().toStdString(), laTture1->text().toStdString()));
+            report::PassReadings{laTture0->text().toStdString(), laTture1->text().toStdString()});
         updateMemoLines(Memo1, lines);
     }
 

@@ -356,8 +356,9 @@ class Run {
         return true;
     }
 
-    bool checkTouch(std::uint8_t byte) {
-        const std::int16_t result = session_->touchByte(byte);
+    // A data operation fails only for a cause it may give, and runs only on
+    // a session that is set up.
+    bool dataOperationRan(std::int16_t result) {
         checkCommon(result);
         if (result < 0) {
             KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
@@ -365,6 +366,12 @@ class Run {
             return false;
         }
         KV517_FUZZ_CHECK(setUp_);
+        return true;
+    }
+
+    bool checkTouch(std::uint8_t byte) {
+        const std::int16_t result = session_->touchByte(byte);
+        if (!dataOperationRan(result)) return false;
         KV517_FUZZ_CHECK(result <= 0xFF);
         KV517_FUZZ_CHECK(line_->consumed().size() == 1 && line_->allAnswerLastWrite(1));
         KV517_FUZZ_CHECK(line_->consumed()[0].byte == result);
@@ -375,13 +382,7 @@ class Run {
     bool checkBlock(std::vector<std::uint8_t> bytes) {
         const std::size_t count = bytes.size();
         const std::int16_t result = session_->touchBlock(bytes);
-        checkCommon(result);
-        if (result < 0) {
-            KV517_FUZZ_CHECK(result == r::kNotSetUp || result == r::kTimeout ||
-                             result == r::kPortLost || result == r::kInvalidSession);
-            return false;
-        }
-        KV517_FUZZ_CHECK(setUp_);
+        if (!dataOperationRan(result)) return false;
         KV517_FUZZ_CHECK(static_cast<std::size_t>(result) == count);
         if (count == 0) return true;  // nothing to send, nothing to read
         const auto& got = line_->consumed();

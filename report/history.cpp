@@ -61,25 +61,29 @@ std::uint8_t nextRingIndex(std::uint8_t ringIndex) {
     return ringIndex + 1 < kSlots ? static_cast<std::uint8_t>(ringIndex + 1) : 0;
 }
 
-void applyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::string_view stamp,
-               const std::optional<std::pair<std::string, std::string>>& labels) {
+void checkPassFits(std::size_t lineCount, std::uint8_t ringIndex, bool withReadings) {
     if (ringIndex >= kSlots) {
         throw std::runtime_error("History position " + std::to_string(ringIndex) +
                                  " is out of range");
     }
     const RingWrite ring = ringLines(ringIndex);
     int highest = kTimeStampLine;
-    if (labels) highest = std::max({highest, ring.historyLine, ring.markerLine});
+    if (withReadings) highest = std::max({highest, ring.historyLine, ring.markerLine});
     const auto needed = static_cast<std::size_t>(highest) + 1;
-    if (lines.size() < needed) {
-        throw std::runtime_error("The report text has " + std::to_string(lines.size()) +
+    if (lineCount < needed) {
+        throw std::runtime_error("The report text has " + std::to_string(lineCount) +
                                  " lines; a logging pass needs " + std::to_string(needed));
     }
+}
 
+void applyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::string_view stamp,
+               const std::optional<PassReadings>& readings) {
+    checkPassFits(lines.size(), ringIndex, readings.has_value());
     lines[kTimeStampLine] = timeStampLine(stamp);
-    if (labels) {
+    if (readings) {
+        const RingWrite ring = ringLines(ringIndex);
         lines[static_cast<std::size_t>(ring.historyLine)] =
-            historyLine(labels->first, labels->second, stamp);
+            historyLine(readings->sensor0, readings->sensor1, stamp);
         lines[static_cast<std::size_t>(ring.markerLine)] = ring.marker;
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
+// The report page's lines: the template, the time stamp, the history ring
+// and what one logging pass writes into them.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kv517::report {
@@ -37,12 +38,23 @@ RingWrite ringLines(std::uint8_t ringIndex);
 // larger) goes back to 0.
 std::uint8_t nextRingIndex(std::uint8_t ringIndex);
 
-// Stamps the report text and, when labels are given (sensor access on),
-// enters the history line and the marker. Every line it would touch is
-// checked first: when the text is too short, or ringIndex is above 8, it
-// throws std::runtime_error and leaves the lines as they were.
-// Error text: "The report text has N lines; a logging pass needs M".
+// Both sensors' captions as the window shows them after a pass's read-outs.
+struct PassReadings {
+    std::string sensor0;
+    std::string sensor1;
+};
+
+// Throws std::runtime_error unless the report text has every line a pass at
+// ringIndex touches: the time stamp line, and with readings the history line
+// and the marker after it. Error texts: "The report text has N lines; a
+// logging pass needs M", and for ringIndex above 8 "History position N is
+// out of range".
+void checkPassFits(std::size_t lineCount, std::uint8_t ringIndex, bool withReadings);
+
+// Stamps the report text and, when readings are given (sensor access on),
+// enters the history line and the marker. It checks first, as checkPassFits
+// does, and throws leaving the lines as they were.
 void applyPass(std::vector<std::string>& lines, std::uint8_t ringIndex, std::string_view stamp,
-               const std::optional<std::pair<std::string, std::string>>& labels);
+               const std::optional<PassReadings>& readings);
 
 }  // namespace kv517::report

@@ -1,7 +1,6 @@
 #include "adapter/ds2480/ds2480_port.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "adapter/diagnostics.h"
 #include "adapter/ds2480/serial_transport.h"
@@ -14,35 +13,21 @@ namespace {
 std::atomic<long long> g_timeoutMs{kDefaultOperationTimeout.count()};
 Traffic g_traffic;  // only ever counts up, so meters can overlap
 
-const char* causeText(OpenError error) {
-    switch (error) {
-        case OpenError::NoSuchDevice:
-            return "no such device (is the adapter plugged in, and is this its name?)";
-        case OpenError::NoPermission:
-            return "permission denied (is your user in the group dialout?)";
-        case OpenError::Busy:
-            return "port busy (another program is using it)";
-        case OpenError::Other:
-        case OpenError::None:
-            break;
-    }
-    return "cannot use it as a serial port";
-}
-
-std::int32_t startResult(OpenError error) {
+adapter::StartRefusal refusal(OpenError error) {
     namespace r = adapter::result;
     switch (error) {
         case OpenError::NoSuchDevice:
-            return r::kNoSuchPort;
+            return {r::kNoSuchPort,
+                    "no such device (is the adapter plugged in, and is this its name?)"};
         case OpenError::NoPermission:
-            return r::kNoAccess;
+            return {r::kNoAccess, "permission denied (is your user in the group dialout?)"};
         case OpenError::Busy:
-            return r::kPortBusy;
+            return {r::kPortBusy, "port busy (another program is using it)"};
         case OpenError::Other:
         case OpenError::None:
             break;
     }
-    return r::kPortError;
+    return {r::kPortError, "cannot use it as a serial port", true};
 }
 
 adapter::OpenResult openPort(std::int32_t portNum) {
@@ -55,12 +40,7 @@ adapter::OpenResult openPort(std::int32_t portNum) {
     }
     auto opened = SerialTransport::open(device);
     if (!opened.transport) {
-        if (opened.error == OpenError::Other)
-            adapter::diagnosef("kv517: %s: %s: %s", device.c_str(), causeText(opened.error),
-                               std::strerror(opened.sysErrno));
-        else
-            adapter::diagnosef("kv517: %s: %s", device.c_str(), causeText(opened.error));
-        result.result = startResult(opened.error);
+        result.result = adapter::refuseStart(device, refusal(opened.error), opened.sysErrno);
         return result;
     }
     result.session = std::make_unique<Ds2480Session>(std::move(opened.transport), device,

@@ -21,20 +21,26 @@ bool portExists(std::int32_t port) {
            (port >= kFirstTestPort && port <= kLastTestPort);
 }
 
+// A reset that must find a device present, as the library reports it.
+std::int16_t resetBus(bus::Bus& bus) {
+    switch (bus.reset()) {
+        case bus::ResetResult::NoPresence:
+            return result::kNoPresence;
+        case bus::ResetResult::Short:
+            return result::kBusShorted;
+        case bus::ResetResult::Presence:
+            break;
+    }
+    return result::kOk;
+}
+
 // The search's slots go straight to the bus model.
 class BusSearchLine final : public kv517::adapter::SearchLine {
   public:
     explicit BusSearchLine(bus::Bus& bus) : bus_(bus) {}
 
     std::int16_t startPass() override {
-        switch (bus_.reset()) {
-            case bus::ResetResult::NoPresence:
-                return result::kNoPresence;
-            case bus::ResetResult::Short:
-                return result::kBusShorted;
-            case bus::ResetResult::Presence:
-                break;
-        }
+        if (const std::int16_t res = resetBus(bus_); res != result::kOk) return res;
         bus_.touchByte(kv517::kSearchRom);
         return result::kOk;
     }
@@ -72,14 +78,7 @@ class SimSession final : public kv517::adapter::PortSession {
     std::int16_t access(const RomCode& rom) override {
         if (auto injected = enterCall(Op::Access)) return narrow(*injected);
         if (const std::int16_t refused = refuseTraffic()) return refused;
-        switch (bus_.reset()) {
-            case bus::ResetResult::NoPresence:
-                return result::kNoPresence;
-            case bus::ResetResult::Short:
-                return result::kBusShorted;
-            case bus::ResetResult::Presence:
-                break;
-        }
+        if (const std::int16_t res = resetBus(bus_); res != result::kOk) return res;
         bus_.touchByte(kv517::kMatchRom);
         for (std::uint8_t byte : rom) bus_.touchByte(byte);
         return result::kOk;

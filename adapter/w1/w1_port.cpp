@@ -1,7 +1,6 @@
 #include "adapter/w1/w1_port.h"
 
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -25,36 +24,25 @@ TransportFactory& currentFactory() {
     return factory;
 }
 
-const char* causeText(OpenError error) {
-    switch (error) {
-        case OpenError::NoW1Support:
-            return "no 1-Wire support in the running kernel: /proc/net/connector lists no w1 "
-                   "(load the bus master's driver: w1-gpio, ds2482 or ds2490)";
-        case OpenError::NoConnector:
-            return "no 1-Wire support in reach: the kernel has no netlink connector, or KV517 "
-                   "runs in a network namespace of its own (a container)";
-        case OpenError::NoPermission:
-            return "permission denied opening a netlink socket (a security policy forbids it)";
-        case OpenError::Other:
-        case OpenError::None:
-            break;
-    }
-    return "cannot open a netlink socket";
-}
-
-std::int32_t startResult(OpenError error) {
+adapter::StartRefusal refusal(OpenError error) {
     namespace r = adapter::result;
     switch (error) {
         case OpenError::NoW1Support:
+            return {r::kNoKernelSupport,
+                    "no 1-Wire support in the running kernel: /proc/net/connector lists no w1 "
+                    "(load the bus master's driver: w1-gpio, ds2482 or ds2490)"};
         case OpenError::NoConnector:
-            return r::kNoKernelSupport;
+            return {r::kNoKernelSupport,
+                    "no 1-Wire support in reach: the kernel has no netlink connector, or KV517 "
+                    "runs in a network namespace of its own (a container)"};
         case OpenError::NoPermission:
-            return r::kNoAccess;
+            return {r::kNoAccess,
+                    "permission denied opening a netlink socket (a security policy forbids it)"};
         case OpenError::Other:
         case OpenError::None:
             break;
     }
-    return r::kPortError;
+    return {r::kPortError, "cannot open a netlink socket", true};
 }
 
 adapter::OpenResult openPort(std::int32_t portNum) {
@@ -68,12 +56,8 @@ adapter::OpenResult openPort(std::int32_t portNum) {
     }
     OpenedTransport opened = currentFactory()();
     if (!opened.transport) {
-        if (opened.error == OpenError::Other || opened.error == OpenError::None)
-            adapter::diagnosef("kv517: w1_bus_master%d: %s: %s", portNum, causeText(opened.error),
-                               std::strerror(opened.sysErrno));
-        else
-            adapter::diagnosef("kv517: w1_bus_master%d: %s", portNum, causeText(opened.error));
-        result.result = startResult(opened.error);
+        result.result = adapter::refuseStart("w1_bus_master" + std::to_string(portNum),
+                                             refusal(opened.error), opened.sysErrno);
         return result;
     }
     result.session =
@@ -86,11 +70,14 @@ adapter::OpenResult openPort(std::int32_t portNum) {
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
 
-void setOperationTimeout(std::chrono::milliseconds timeout) { g_timeoutMs = timeout.count(); }
-
 std::chrono::milliseconds operationTimeout() {
     return std::chrono::milliseconds(g_timeoutMs.load());
 }
+
+ScopedOperationTimeout::ScopedOperationTimeout(std::chrono::milliseconds timeout)
+    : previous_(g_timeoutMs.exchange(timeout.count())) {}
+
+ScopedOperationTimeout::~ScopedOperationTimeout() { g_timeoutMs = previous_.count(); }
 
 ScopedTransportFactory::ScopedTransportFactory(TransportFactory factory)
     : previous_(std::exchange(currentFactory(), std::move(factory))) {}

@@ -42,8 +42,20 @@ inline constexpr std::int16_t kPortTypeNumber = 7;
 // Bound on every bus operation; two seconds unless a test shortens it. The
 // kernel may hold the bus for a family driver's conversion (up to 750 ms)
 // before it runs our command.
-void setOperationTimeout(std::chrono::milliseconds timeout);
 std::chrono::milliseconds operationTimeout();
+
+// Puts another operation time-out in force while it lives, then the
+// previous one back.
+class ScopedOperationTimeout {
+  public:
+    explicit ScopedOperationTimeout(std::chrono::milliseconds timeout);
+    ~ScopedOperationTimeout();
+    ScopedOperationTimeout(const ScopedOperationTimeout&) = delete;
+    ScopedOperationTimeout& operator=(const ScopedOperationTimeout&) = delete;
+
+  private:
+    std::chrono::milliseconds previous_;
+};
 
 // The kernel answers the master list while our request is being sent, so
 // waiting longer than this for it only delays the failure.

@@ -88,28 +88,38 @@ std::int16_t W1Session::sendRequest(std::span<const std::uint8_t> datagram) {
     return ioResult(transport_->send(datagram));
 }
 
-std::int16_t W1Session::listMasters(std::vector<std::uint32_t>& ids) {
-    const std::uint32_t seq = g_nextSeq++;
-    if (const auto res = sendRequest(nl::listMastersRequest(seq, ackFor(seq))); res != r::kOk)
-        return res;
-    const auto deadline = Clock::now() + listTimeout_;
+std::int16_t W1Session::awaitReplies(std::uint32_t seq, Clock::time_point deadline,
+                                     const MessageHandler& onMessage) {
     for (;;) {
         if (const auto status = transport_->receive(buffer_, deadline); status != IoStatus::Ok)
             return ioResult(status);
         const auto decoded = nl::decodeDatagram(buffer_);
         if (!decoded) continue;
         for (const nl::ConnectorMessage& cn : *decoded) {
+            // Skips the empty header the kernel sends ahead of the replies
+            // to some messages, and replies to earlier requests.
             if (!cn.isW1() || cn.seq != seq) continue;
             for (const nl::Message& msg : cn.messages) {
-                if (msg.type != nl::MsgType::ListMasters) continue;
-                if (msg.status != 0) return statusResult(msg.status);
-                // More than a page of ids would come in several replies;
-                // no machine has a thousand bus masters.
-                ids = nl::decodeMasterIds(msg.data);
-                return r::kOk;
+                if (const auto res = onMessage(cn, msg)) return *res;
             }
         }
     }
+}
+
+std::int16_t W1Session::listMasters(std::vector<std::uint32_t>& ids) {
+    const std::uint32_t seq = g_nextSeq++;
+    if (const auto res = sendRequest(nl::listMastersRequest(seq, ackFor(seq))); res != r::kOk)
+        return res;
+    return awaitReplies(
+        seq, Clock::now() + listTimeout_,
+        [&](const nl::ConnectorMessage&, const nl::Message& msg) -> std::optional<std::int16_t> {
+            if (msg.type != nl::MsgType::ListMasters) return std::nullopt;
+            if (msg.status != 0) return statusResult(msg.status);
+            // More than a page of ids would come in several
+            // replies; no machine has a thousand bus masters.
+            ids = nl::decodeMasterIds(msg.data);
+            return r::kOk;
+        });
 }
 
 std::int16_t W1Session::runCommands(std::span<const nl::Command> commands,
@@ -122,41 +132,33 @@ std::int16_t W1Session::runCommands(std::span<const nl::Command> commands,
         return res;
 
     replies.assign(commands.size(), CommandReply{});
+    if (commands.empty()) return r::kOk;
     std::size_t next = 0;  // the command whose replies come next
-    const auto deadline = Clock::now() + timeout_;
-    while (next < commands.size()) {
-        if (const auto status = transport_->receive(buffer_, deadline); status != IoStatus::Ok)
-            return ioResult(status);
-        const auto decoded = nl::decodeDatagram(buffer_);
-        if (!decoded) continue;
-        for (const nl::ConnectorMessage& cn : *decoded) {
-            // Skips the empty header the kernel sends ahead of the replies
-            // to some messages, and replies to earlier requests.
-            if (!cn.isW1() || cn.seq != seq) continue;
-            for (const nl::Message& msg : cn.messages) {
-                if (msg.type != nl::MsgType::MasterCmd ||
-                    nl::masterOf(msg) != static_cast<std::uint32_t>(master_))
-                    continue;
-                if (msg.data.empty()) {
-                    // The whole message was refused before any command ran.
-                    const auto res = statusResult(msg.status);
-                    return res == r::kOk ? r::kKernelRefused : res;
-                }
-                const auto blocks = nl::decodeCommands(msg.data);
-                if (!blocks) continue;
-                for (const nl::Command& block : *blocks) {
-                    if (next >= commands.size() || block.cmd != commands[next].cmd) continue;
-                    if (cn.ack == seq + 1) {
-                        replies[next].data = block.data;
-                    } else if (cn.ack == ack) {
-                        replies[next].status = msg.status;
-                        ++next;
-                    }
-                }
+    const auto onMessage = [&](const nl::ConnectorMessage& cn,
+                               const nl::Message& msg) -> std::optional<std::int16_t> {
+        if (msg.type != nl::MsgType::MasterCmd ||
+            nl::masterOf(msg) != static_cast<std::uint32_t>(master_))
+            return std::nullopt;
+        if (msg.data.empty()) {
+            // The whole message was refused before any command ran.
+            const auto res = statusResult(msg.status);
+            return res == r::kOk ? r::kKernelRefused : res;
+        }
+        const auto blocks = nl::decodeCommands(msg.data);
+        if (!blocks) return std::nullopt;
+        for (const nl::Command& block : *blocks) {
+            if (next >= commands.size() || block.cmd != commands[next].cmd) continue;
+            if (cn.ack == seq + 1) {
+                replies[next].data = block.data;
+            } else if (cn.ack == ack) {
+                replies[next].status = msg.status;
+                ++next;
             }
         }
-    }
-    return r::kOk;
+        if (next == commands.size()) return r::kOk;
+        return std::nullopt;
+    };
+    return awaitReplies(seq, Clock::now() + timeout_, onMessage);
 }
 
 std::int16_t W1Session::setup() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +46,12 @@ class W1Session final : public adapter::PortSession {
     std::int16_t runCommands(std::span<const netlink::Command> commands,
                              std::vector<CommandReply>& replies);
     std::int16_t listMasters(std::vector<std::uint32_t>& ids);
+    // Hands every 1-Wire message of the replies to request `seq` to
+    // `onMessage` until it gives a result, the deadline passes or the socket fails.
+    using MessageHandler = std::function<std::optional<std::int16_t>(
+        const netlink::ConnectorMessage& cn, const netlink::Message& msg)>;
+    std::int16_t awaitReplies(std::uint32_t seq, Clock::time_point deadline,
+                              const MessageHandler& onMessage);
     // Reset with presence, Match ROM and its echo, in one message.
     std::int16_t select(const kv517::RomCode& rom);
     // Sends a request once the replies left over from earlier ones are dropped.

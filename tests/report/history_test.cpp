@@ -30,9 +30,7 @@ class WorkedExample : public testing::Test {
             const int minutes = 5 * pass;
             const ClockReading clock{2024, 3, 14, 14 + minutes / 60, minutes % 60, 0};
             const std::string stamp = timeStamp("14/03/2024", longTimeText(clock, style));
-            applyPass(
-                lines, ring, stamp,
-                std::make_pair(std::string(kSensor0[pass - 1]), std::string(kSensor1[pass - 1])));
+            applyPass(lines, ring, stamp, PassReadings{kSensor0[pass - 1], kSensor1[pass - 1]});
             ring = nextRingIndex(ring);
         }
     }
@@ -107,8 +105,7 @@ TEST(ApplyPass, WithoutSensorAccessOnlyTheStampChanges) {
 
 TEST(ApplyPass, KeepsCaptionsAsTheLabelsShowThem) {
     Lines lines = reportTemplate();
-    applyPass(lines, 0, "s ",
-              std::make_pair(std::string("One moment..."), std::string("-1766,20")));
+    applyPass(lines, 0, "s ", PassReadings{"One moment...", "-1766,20"});
     EXPECT_EQ(lines[9], "One moment...  -1766,20  --at--  s <br>");
 }
 
@@ -128,8 +125,8 @@ TEST_P(ShortReport, RefusesBeforeChangingAnything) {
     Lines lines = reportTemplate();
     lines.resize(c.lineCount);
     const Lines before = lines;
-    std::optional<std::pair<std::string, std::string>> labels;
-    if (c.withLabels) labels = std::make_pair(std::string("1.00"), std::string("2.00"));
+    std::optional<PassReadings> labels;
+    if (c.withLabels) labels = PassReadings{"1.00", "2.00"};
     if (c.error == nullptr) {
         EXPECT_NO_THROW(applyPass(lines, c.ring, "stamp ", labels));
         EXPECT_NE(lines, before);

@@ -22,18 +22,14 @@ class KernelBus {
     static constexpr std::int16_t kType = w1::kPortTypeNumber;
     static constexpr std::chrono::milliseconds kTimeout{300};
 
-    KernelBus() : seam(kernel.factory()) {
+    KernelBus() : seam(kernel.factory()), timeout(kTimeout) {
         kernel.withBus([this](bus::Bus& bus) {
             bus.attach(b20);
             bus.attach(s20);
         });
-        w1::setOperationTimeout(kTimeout);
     }
 
-    ~KernelBus() {
-        adapter::dropSessions(kType);
-        w1::setOperationTimeout(std::chrono::seconds(2));
-    }
+    ~KernelBus() { adapter::dropSessions(kType); }
 
     void setRaw(bool isB20, std::uint8_t msb, std::uint8_t lsb) {
         kernel.withBus([&](bus::Bus&) {
@@ -61,6 +57,7 @@ class KernelBus {
     std::shared_ptr<bus::Ds18s20> s20 = std::make_shared<bus::Ds18s20>(s20Rom);
     FakeKernel kernel;
     w1::ScopedTransportFactory seam;
+    w1::ScopedOperationTimeout timeout;
     std::uint32_t ticks = 0;
     onewire::ScopedTickSource tickSource{[this] { return ticks += 100; }};
 };
