@@ -45,31 +45,30 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, SharedFolderRule,
     ::testing::Values(
         RuleCase{"OthersLinkInAPrivateFolder", 0755, kOther, S_IFLNK, kOther, kMe, true},
-        RuleCase{"OthersLinkInAFolderWritableByAllButNotSticky", 0777, kRoot, S_IFLNK, kOther,
-                 kMe, true},
-        RuleCase{"OthersLinkInAStickyFolderOnlyItsGroupWrites", 01775, kRoot, S_IFLNK, kOther,
-                 kMe, true},
+        RuleCase{"OthersLinkInAFolderWritableByAllButNotSticky", 0777, kRoot, S_IFLNK, kOther, kMe,
+                 true},
+        RuleCase{"OthersLinkInAStickyFolderOnlyItsGroupWrites", 01775, kRoot, S_IFLNK, kOther, kMe,
+                 true},
         RuleCase{"OwnLinkInTmp", 01777, kRoot, S_IFLNK, kMe, kMe, true},
         RuleCase{"FolderOwnersLinkInTmp", 01777, kRoot, S_IFLNK, kRoot, kMe, true},
-        RuleCase{"FolderOwnersLinkInAnotherUsersSharedFolder", 01777, kOther, S_IFLNK, kOther,
-                 kMe, true},
+        RuleCase{"FolderOwnersLinkInAnotherUsersSharedFolder", 01777, kOther, S_IFLNK, kOther, kMe,
+                 true},
         RuleCase{"PlantedLinkInTmp", 01777, kRoot, S_IFLNK, kOther, kMe, false},
         RuleCase{"PlantedLinkInTmpForRoot", 01777, kRoot, S_IFLNK, kOther, kRoot, false},
-        RuleCase{"PlantedLinkInRootsOwnSharedFolder", 01733, kRoot, S_IFLNK, kOther, kRoot,
-                 false},
+        RuleCase{"PlantedLinkInRootsOwnSharedFolder", 01733, kRoot, S_IFLNK, kOther, kRoot, false},
         RuleCase{"PlantedLinkInAThirdUsersSharedFolderForRoot", 01777, kThird, S_IFLNK, kOther,
                  kRoot, false},
         RuleCase{"OwnFileInTmp", 01777, kRoot, S_IFREG, kMe, kMe, true},
         RuleCase{"FolderOwnersFileInTmp", 01777, kRoot, S_IFREG, kRoot, kMe, true},
         RuleCase{"OthersFileInTmp", 01777, kRoot, S_IFREG, kOther, kMe, false},
         RuleCase{"OthersFileInTmpForRoot", 01777, kRoot, S_IFREG, kOther, kRoot, false},
-        RuleCase{"OthersFileInAFolderWritableByAllButNotSticky", 0777, kRoot, S_IFREG, kOther,
-                 kMe, true}),
+        RuleCase{"OthersFileInAFolderWritableByAllButNotSticky", 0777, kRoot, S_IFREG, kOther, kMe,
+                 true}),
     CaseName());
 
 TEST(SharedFolderRule, FolderOfAPath) {
     const std::pair<std::string, std::string> cases[] = {
-        {"/tmp/tmpKV517.htm", "/tmp"}, {"/tmpKV517.htm", "/"},      {"report.htm", "."},
+        {"/tmp/tmpKV517.htm", "/tmp"}, {"/tmpKV517.htm", "/"},     {"report.htm", "."},
         {"www/report.htm", "www"},     {"../a/b/c.htm", "../a/b"},
     };
     for (const auto& [path, folder] : cases) EXPECT_EQ(folderOf(path), folder) << path;

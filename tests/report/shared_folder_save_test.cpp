@@ -31,11 +31,15 @@ struct Scene {
     fs::path mine = root / "mine";
     fs::path open = root / "open";
 
-    void link(const std::string& target, const fs::path& at, bool byOther) const {
+    void myLink(const std::string& target, const fs::path& at) const {
         fs::create_symlink(target, at);
-        if (byOther) {
-            EXPECT_EQ(::lchown(at.c_str(), other.uid, other.gid), 0);
-        }
+    }
+    void othersLink(const std::string& target, const fs::path& at) const {
+        fs::create_symlink(target, at);
+        EXPECT_EQ(::lchown(at.c_str(), other.uid, other.gid), 0);
+    }
+    void handSharedFolderToOther() const {
+        EXPECT_EQ(::chown(shared.c_str(), other.uid, other.gid), 0);
     }
     void othersFile(const fs::path& at, const std::string& bytes) const {
         writeBytes(at, bytes);
@@ -113,52 +117,51 @@ TEST_P(SharedFolderSave, UsesOnlyTheUsersOrTheFolderOwnersEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, SharedFolderSave,
-    ::testing::Values(
-        PlantCase{"PlantedLinkToMyFileIsRefused",
-                  [](const Scene& s) {
-                      s.link("../mine/notes.txt", s.shared / "report.htm", true);
-                      return s.shared / "report.htm";
-                  },
-                  nullptr},
-        PlantCase{"MyOwnLinkIsFollowed",
-                  [](const Scene& s) {
-                      s.link("../mine/notes.txt", s.shared / "report.htm", false);
-                      return s.shared / "report.htm";
-                  },
-                  "mine/notes.txt"},
-        PlantCase{"FolderOwnersLinkIsFollowed",
-                  [](const Scene& s) {
-                      EXPECT_EQ(::chown(s.shared.c_str(), s.other.uid, s.other.gid), 0);
-                      s.link("../mine/notes.txt", s.shared / "report.htm", true);
-                      return s.shared / "report.htm";
-                  },
-                  "mine/notes.txt"},
-        PlantCase{"PlantedLinkFurtherOnTheChainIsRefused",
-                  [](const Scene& s) {
-                      s.link("../shared/hop", s.mine / "report.htm", false);
-                      s.link("../mine/notes.txt", s.shared / "hop", true);
-                      return s.mine / "report.htm";
-                  },
-                  nullptr},
-        PlantCase{"OthersFileIsLeftAlone",
-                  [](const Scene& s) {
-                      s.othersFile(s.shared / "report.htm", "their page\n");
-                      return s.shared / "report.htm";
-                  },
-                  nullptr},
-        PlantCase{"OthersFileAtTheEndOfMyLinkIsLeftAlone",
-                  [](const Scene& s) {
-                      s.othersFile(s.shared / "theirs.htm", "their page\n");
-                      s.link("../shared/theirs.htm", s.mine / "report.htm", false);
-                      return s.mine / "report.htm";
-                  },
-                  nullptr},
-        PlantCase{"OthersFileInAFolderThatIsNotStickyKeepsItsOwner",
-                  [](const Scene& s) {
-                      s.othersFile(s.open / "report.htm", "their page\n");
-                      return s.open / "report.htm";
-                  },
-                  "open/report.htm"}),
+    ::testing::Values(PlantCase{"PlantedLinkToMyFileIsRefused",
+                                [](const Scene& s) {
+                                    s.othersLink("../mine/notes.txt", s.shared / "report.htm");
+                                    return s.shared / "report.htm";
+                                },
+                                nullptr},
+                      PlantCase{"MyOwnLinkIsFollowed",
+                                [](const Scene& s) {
+                                    s.myLink("../mine/notes.txt", s.shared / "report.htm");
+                                    return s.shared / "report.htm";
+                                },
+                                "mine/notes.txt"},
+                      PlantCase{"FolderOwnersLinkIsFollowed",
+                                [](const Scene& s) {
+                                    s.handSharedFolderToOther();
+                                    s.othersLink("../mine/notes.txt", s.shared / "report.htm");
+                                    return s.shared / "report.htm";
+                                },
+                                "mine/notes.txt"},
+                      PlantCase{"PlantedLinkFurtherOnTheChainIsRefused",
+                                [](const Scene& s) {
+                                    s.myLink("../shared/hop", s.mine / "report.htm");
+                                    s.othersLink("../mine/notes.txt", s.shared / "hop");
+                                    return s.mine / "report.htm";
+                                },
+                                nullptr},
+                      PlantCase{"OthersFileIsLeftAlone",
+                                [](const Scene& s) {
+                                    s.othersFile(s.shared / "report.htm", "their page\n");
+                                    return s.shared / "report.htm";
+                                },
+                                nullptr},
+                      PlantCase{"OthersFileAtTheEndOfMyLinkIsLeftAlone",
+                                [](const Scene& s) {
+                                    s.othersFile(s.shared / "theirs.htm", "their page\n");
+                                    s.myLink("../shared/theirs.htm", s.mine / "report.htm");
+                                    return s.mine / "report.htm";
+                                },
+                                nullptr},
+                      PlantCase{"OthersFileInAFolderThatIsNotStickyKeepsItsOwner",
+                                [](const Scene& s) {
+                                    s.othersFile(s.open / "report.htm", "their page\n");
+                                    return s.open / "report.htm";
+                                },
+                                "open/report.htm"}),
     CaseName());
 
 }  // namespace

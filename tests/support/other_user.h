@@ -1,12 +1,11 @@
 #pragma once
 // A second user, for the tests that need another user's links and files.
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <optional>
 #include <string>
@@ -86,8 +85,9 @@ class OtherUserAccount {
             user = lookUpOtherUser();
         }
         if (!user)
-            whyMissing = std::string("no second user: useradd ") + kOtherUserName +
-                         (status < 0 ? " could not be run" : " exited with " + std::to_string(status));
+            whyMissing =
+                std::string("no second user: useradd ") + kOtherUserName +
+                (status < 0 ? " could not be run" : " exited with " + std::to_string(status));
     }
     ~OtherUserAccount() {
         if (made_) runSbin({"userdel", kOtherUserName});
