@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/case_name.h"
 #include "support/scratch_folder.h"
@@ -84,19 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplaceThroughLink,
                          kv517::test::CaseName());
 
 TEST_F(ReplaceFile, NowhereToCreateLeavesEverythingAsItWas) {
-    fs::create_directory(dir / "folder");
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    const std::vector<std::string> paths = nowhereToSave();
     fs::create_symlink("loop", dir / "loop");
-    fs::create_symlink("folder", dir / "to-folder");
-    const std::string paths[] = {
-        "",
-        (dir / "missing" / "file").string(),
-        (dir / "folder").string(),
-        (dir / "folder").string() + "/",
-        (dir / "pipe").string(),
-        (dir / "to-folder").string(),
-        "/proc/kv517-file",
-    };
     const std::set<std::string> before = listing(dir);
     for (const bool follow : {false, true}) {
         for (const std::string& path : paths) {

@@ -96,18 +96,9 @@ TEST_F(ReportFileTest, DanglingLinkCreatesItsTarget) {
 }
 
 TEST_F(ReportFileTest, CannotCreate) {
-    fs::create_directory(dir / "folder");
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    std::vector<std::string> paths = nowhereToSave();
     fs::create_symlink("loop", dir / "loop");
-    const std::vector<std::string> paths = {
-        "",
-        (dir / "missing" / "report.html").string(),
-        (dir / "folder").string(),
-        (dir / "folder").string() + "/",
-        (dir / "pipe").string(),
-        (dir / "loop").string(),
-        "/proc/kv517-report.html",
-    };
+    paths.push_back((dir / "loop").string());
     const std::set<std::string> before = listing(dir);
     for (const std::string& path : paths) {
         SCOPED_TRACE("path '" + path + "'");

@@ -3,6 +3,7 @@
 // and inspect it, a disk that fills up, and a way to save as an ordinary user.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fileio/fd.h"
 
@@ -50,6 +52,23 @@ class ScratchFolder : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(folder))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    // Lays out in dir places where no file can be saved, links followed or
+    // not, and gives their paths: none at all, a missing folder, a folder
+    // (named with and without a slash after it), a pipe, a link to the
+    // folder, and a place where even root cannot create a file.
+    std::vector<std::string> nowhereToSave() const {
+        fs::create_directory(dir / "folder");
+        EXPECT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+        fs::create_symlink("folder", dir / "to-folder");
+        return {"",
+                (dir / "missing" / "file").string(),
+                (dir / "folder").string(),
+                (dir / "folder").string() + "/",
+                (dir / "pipe").string(),
+                (dir / "to-folder").string(),
+                "/proc/kv517-file"};
     }
 
     fs::path dir;
