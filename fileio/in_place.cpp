@@ -10,6 +10,7 @@
 #include "fileio/fd.h"
 #include "fileio/paths.h"
 #include "fileio/replace_file.h"
+#include "fileio/shared_folder.h"
 
 namespace kv517::fileio {
 
@@ -37,11 +38,15 @@ bool writeAt(int fd, off_t offset, std::string_view bytes, const WriteFunction& 
 
 ReplaceResult rewriteInPlace(const std::string& path, std::string_view bytes,
                              const ReplaceOptions& options) {
-    const std::optional<std::string> target = options.followLinks ? finalTarget(path) : path;
+    const std::optional<std::string> target = saveTarget(path, options);
     if (path.empty() || !target) return ReplaceResult::CannotCreate;
-    Fd fd(::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    // The entry may have changed since it was judged: a link swapped in is
+    // not followed, and what was opened is judged again before a byte goes.
+    // O_NONBLOCK: a pipe swapped in must not stall the save.
+    Fd fd(::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat old {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &old) != 0 || !S_ISREG(old.st_mode))
+    if (fd.get() < 0 || ::fstat(fd.get(), &old) != 0 || !S_ISREG(old.st_mode) ||
+        (options.guardSharedFolders && !mayUseEntryAt(*target, old, ::geteuid())))
         return ReplaceResult::CannotCreate;
 
     const off_t oldSize = old.st_size;

@@ -6,16 +6,24 @@
 #include <climits>
 #include <fstream>
 
+#include "fileio/shared_folder.h"
+
 namespace kv517::fileio {
 
 namespace {
 constexpr int kMaxLinkHops = 40;
 }
 
-std::optional<std::string> finalTarget(std::string path) {
+std::optional<std::string> saveTarget(std::string path, const ReplaceOptions& options) {
+    const uid_t user = ::geteuid();
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        // One lstat both judges the entry and says whether it is a link, so
+        // that what is followed is what was judged.
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        const bool exists = ::lstat(path.c_str(), &st) == 0;
+        if (exists && options.guardSharedFolders && !mayUseEntryAt(path, st, user))
+            return std::nullopt;
+        if (!options.followLinks || !exists || !S_ISLNK(st.st_mode)) return path;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return std::nullopt;

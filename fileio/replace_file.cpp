@@ -49,7 +49,7 @@ ReplaceResult writeAndRename(TempFile& temp, const std::string& target, std::str
 ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
                           const ReplaceOptions& options) {
     if (path.empty() || path.back() == '/') return ReplaceResult::CannotCreate;
-    const std::optional<std::string> target = options.followLinks ? finalTarget(path) : path;
+    const std::optional<std::string> target = saveTarget(path, options);
     if (!target) return ReplaceResult::CannotCreate;
 
     // Mode and kind are those of the file as read, through any link.

@@ -29,6 +29,15 @@ struct ReplaceOptions {
     // On: an existing file in a folder where no file may be created is
     // rewritten in place rather than refused.
     bool inPlaceWhereNoReplacement = false;
+    // On: in a shared folder (sticky and writable by all, like /tmp) a link
+    // or file that belongs neither to the process's effective user nor to
+    // the folder's owner is not followed, replaced or rewritten: the path
+    // cannot be created. Otherwise a link or file planted there by another
+    // user could steer the save onto any file the process may write. The
+    // rule is the kernel's protected_symlinks and protected_regular, which
+    // do not see a link read here or a rename over a file; it holds for
+    // root too and whatever the machine's sysctls say (shared_folder.h).
+    bool guardSharedFolders = true;
     // fsync the new contents before they take the old ones' place, so that
     // a power loss cannot leave an empty file behind the rename.
     bool sync = true;
@@ -39,7 +48,8 @@ struct ReplaceOptions {
 enum class ReplaceResult {
     Replaced,
     // No file could be made or opened there: a missing folder, an empty path,
-    // no right, a folder or other non-regular file in the way, a link loop.
+    // no right, a folder or other non-regular file in the way, a link loop,
+    // another user's link or file in a shared folder.
     CannotCreate,
     // A write came up short (a full disk), or the flush, close or rename failed.
     WriteFailed,
@@ -56,8 +66,10 @@ ReplaceResult replaceFile(const std::string& path, std::string_view bytes,
 // Rewrites an existing regular file in place: for where no replacement can
 // stand in for it. The space for the new contents is taken before the first
 // old byte is overwritten, so a full disk leaves the old contents whole; a
-// write failing after that leaves a mix. Only the link and sync options and
-// the injected functions apply.
+// write failing after that leaves a mix. Only the link, shared-folder and
+// sync options and the injected functions apply. The file is opened without
+// following a link and judged again as opened, so nothing swapped in after
+// the check is written.
 ReplaceResult rewriteInPlace(const std::string& path, std::string_view bytes,
                              const ReplaceOptions& options = {});
 

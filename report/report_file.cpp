@@ -27,9 +27,12 @@ void saveReport(const std::vector<std::string>& lines, const std::string& path,
     // The page is published by others: a link into a web root stays and
     // its target gets the page, the web server's file keeps its owner, and
     // a page the user may write in a folder the user may not is written.
+    // The default path lies in /tmp, where anyone may plant a link or file
+    // of that name: only the user's own, or the folder owner's, are used.
     const fileio::ReplaceOptions replace{.followLinks = true,
                                          .keepOwner = true,
                                          .inPlaceWhereNoReplacement = true,
+                                         .guardSharedFolders = true,
                                          .sync = options.syncToDisk,
                                          .write = options.write,
                                          .reserve = options.reserve};

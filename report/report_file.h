@@ -41,10 +41,20 @@ std::string reportBytes(const std::vector<std::string>& lines);
 // into a web root keeps being published there. Further hard links to the
 // old report keep the old page.
 //
+// In a shared folder (sticky and writable by all, like /tmp) a link is
+// followed, and an existing report replaced or rewritten, only when it
+// belongs to the user KV517 runs as (its effective uid) or to the folder's
+// owner. Every link on the chain is judged in the folder it lies in (a
+// relative link's too), and the file at its end in its own; root gets no
+// exemption, and the machine's fs.protected_* sysctls do not matter. So a
+// link another user planted in /tmp, aiming at a file of the user's (or
+// of root's), fails the save rather than replacing that file.
+//
 // Throws std::runtime_error:
 //   "Cannot create file <path>"  the temporary file cannot be made (missing
-//       folder, empty path, no right) or path names a folder or another
-//       non-regular file;
+//       folder, empty path, no right), path names a folder or another
+//       non-regular file, or another user's link or file in a shared folder
+//       is on the way;
 //   "Stream write error"  a write came up short, or the flush, close or
 //       rename failed.
 void saveReport(const std::vector<std::string>& lines, const std::string& path);

@@ -89,9 +89,14 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     const std::string text = setIniValue(contents.text, section, key, value);
     // The settings file is the program's own: a link in its place gives way
-    // to a plain file, and the file belongs to whoever last saved it.
-    const fileio::ReplaceOptions options{
-        .followLinks = false, .keepOwner = false, .inPlaceWhereNoReplacement = false, .sync = true};
+    // to a plain file, and the file belongs to whoever last saved it. In a
+    // shared folder another user's link is refused, as its target was just
+    // read: replacing it would publish that file's contents at the path.
+    const fileio::ReplaceOptions options{.followLinks = false,
+                                         .keepOwner = false,
+                                         .inPlaceWhereNoReplacement = false,
+                                         .guardSharedFolders = true,
+                                         .sync = true};
     if (fileio::replaceFile(path_, text, options) != fileio::ReplaceResult::Replaced) {
         throw std::runtime_error("Unable to write to " + path_);
     }

@@ -11,7 +11,9 @@
 // Writing edits the text and replaces the file through a temporary file in
 // the same folder, so a failed write leaves the old file as it was. A file's
 // permissions are kept; a new file gets the usual ones (0666 less umask).
-// A symbolic link at the path is replaced by a plain file on writing. Each
+// A symbolic link at the path is replaced by a plain file on writing. In a
+// shared folder (sticky and writable by all, like /tmp) a link or file that
+// belongs neither to the user nor to the folder's owner is not written. Each
 // write is flushed to disk before the rename, so it costs a disk sync.
 
 #include <cstdint>

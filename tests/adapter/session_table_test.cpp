@@ -10,6 +10,7 @@
 #include "adapter/results.h"
 #include "sim_fixture.h"
 #include "support/case_name.h"
+#include "support/fake_port.h"
 
 namespace kv517::test {
 namespace {
@@ -151,75 +152,45 @@ TEST_F(StateBuffer, AccessAddressesTheLastRomTakenAndOnlyItsLowBytesCount) {
     EXPECT_TRUE(sensorB->selected());
 }
 
-// A backend that records bytes and raises from every operation on demand.
-struct FakeSession : adapter::PortSession {
-    static inline bool raise = false;
-    static inline int lastByte = -1;
-    static inline int ends = 0;
-    std::int16_t check() const {
-        if (raise) throw std::logic_error("backend fault");
-        return 1;
-    }
-    std::int16_t setup() override { return check(); }
-    std::int16_t valid() override { return check(); }
-    std::int16_t access(const kv517::RomCode&) override { return check(); }
-    std::int16_t touchByte(std::uint8_t byte) override {
-        lastByte = byte;
-        check();
-        return byte;
-    }
-    std::int16_t end() override {
-        ++ends;
-        return check();
-    }
-};
-
-constexpr std::int16_t kFakeType = 4242;
-
 TEST(Backend, FaultsInsideOperationsBecomeResultsAndEndStillFrees) {
-    const adapter::ScopedPortType fake(
-        {kFakeType, [](std::int32_t) {
-             return adapter::OpenResult{0, std::make_unique<FakeSession>()};
-         }});
-    const std::int32_t handle = TMExtendedStartSession(0, kFakeType, nullptr);
+    const ScopedFakePort fake;
+    const std::int32_t handle = TMExtendedStartSession(0, kFakePortType, nullptr);
     ASSERT_GE(handle, 1);
-    EXPECT_EQ(TMTouchByte(handle, 0x1BE), 0xBE) << "only the low eight bits reach the bus";
-    EXPECT_EQ(TMTouchByte(handle, -1), 0xFF);
+    EXPECT_EQ(TMTouchByte(handle, 0x1BE), 0xBE);
+    TMTouchByte(handle, -1);
+    EXPECT_EQ(fakePort().sent, (std::vector<std::uint8_t>{0xBE, 0xFF}))
+        << "only the low eight bits reach the bus";
 
-    FakeSession::raise = true;
     std::array<std::uint8_t, adapter::kStateBufferSize> state{};
     std::array<std::uint16_t, 8> words{};
-    ASSERT_EQ(TMRom(handle, state.data(), words.data()), result::kOk);  // default rom() accepts
+    ASSERT_EQ(TMRom(handle, state.data(), words.data()), result::kOk);
+    fakePort().throws = {PortOp::Setup, PortOp::Valid, PortOp::Access, PortOp::Touch, PortOp::End};
     EXPECT_EQ(TMSetup(handle), result::kInternalFault);
     EXPECT_EQ(TMValidSession(handle), result::kInternalFault);
     EXPECT_EQ(TMAccess(handle, state.data()), result::kInternalFault);
     EXPECT_EQ(TMTouchByte(handle, 0x44), result::kInternalFault);
     EXPECT_EQ(TMEndSession(handle), result::kInternalFault);
-    EXPECT_EQ(FakeSession::ends, 1);
-    FakeSession::raise = false;
-    const std::int32_t again = TMExtendedStartSession(0, kFakeType, nullptr);
+    EXPECT_EQ(fakePort().count(PortOp::End), 1);
+    fakePort().throws.clear();
+    const std::int32_t again = TMExtendedStartSession(0, kFakePortType, nullptr);
     EXPECT_GT(again, handle);
     EXPECT_EQ(TMEndSession(again), result::kOk);
 }
 
 TEST(Backend, ScopedTypeAndDeviceTakeTheirSessionsAndPutBackWhatWasThere) {
-    const adapter::ScopedPortDevice outer(kFakeType, "/dev/outer");
-    const int endsBefore = FakeSession::ends;
+    const adapter::ScopedPortDevice outer(kFakePortType, "/dev/outer");
     std::int32_t left = 0;
     {
-        const adapter::ScopedPortType fake(
-            {kFakeType, [](std::int32_t) {
-                 return adapter::OpenResult{0, std::make_unique<FakeSession>()};
-             }});
-        const adapter::ScopedPortDevice inner(kFakeType, "/dev/inner");
-        EXPECT_EQ(adapter::portDevice(kFakeType), "/dev/inner");
-        left = TMExtendedStartSession(0, kFakeType, nullptr);
+        const ScopedFakePort fake;
+        const adapter::ScopedPortDevice inner(kFakePortType, "/dev/inner");
+        EXPECT_EQ(adapter::portDevice(kFakePortType), "/dev/inner");
+        left = TMExtendedStartSession(0, kFakePortType, nullptr);
         ASSERT_GE(left, 1);
     }
-    EXPECT_EQ(adapter::portDevice(kFakeType), "/dev/outer");
+    EXPECT_EQ(adapter::portDevice(kFakePortType), "/dev/outer");
     EXPECT_EQ(TMValidSession(left), result::kInvalidSession) << "dropped without ending";
-    EXPECT_EQ(FakeSession::ends, endsBefore);
-    EXPECT_EQ(TMExtendedStartSession(0, kFakeType, nullptr), result::kNoSuchPortType);
+    EXPECT_EQ(fakePort().count(PortOp::End), 0);
+    EXPECT_EQ(TMExtendedStartSession(0, kFakePortType, nullptr), result::kNoSuchPortType);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <filesystem>
 
+#include "support/other_user.h"
 #include "support/window_harness.h"
 
 using kv517::app::BoxKind;
@@ -129,6 +130,32 @@ TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass) {
     EXPECT_EQ(h.line(10), "^^^ Newest<br>");
     EXPECT_EQ(WindowHarness::readFile(path), expectedFile(h));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// The report path in a shared folder like /tmp, where another user has put
+// a link to a file of ours: the pass fails as for a file that cannot be
+// made, and the file keeps its contents.
+TEST(Loop, LinkPlantedByAnotherUserFailsThePass) {
+    const std::optional<kv517::test::OtherUser> other = kv517::test::otherUser();
+    if (!other) GTEST_SKIP() << kv517::test::whyNoOtherUser();
+    WindowHarness h;
+    const std::filesystem::path shared = h.folder() + "/shared";
+    const std::string mine = h.folder() + "/mine.txt";
+    const std::string path = (shared / "report.htm").string();
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    std::ofstream(mine) << "mine\n";
+    std::filesystem::create_symlink(mine, path);
+    ASSERT_EQ(::lchown(path.c_str(), other->uid, other->gid), 0);
+    h.writeValidSettings(kPort, "c", path);
+    auto& w = h.start();
+    attachSensors();
+    WindowHarness::click(w.buDoIt);
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_EQ(h.boxTexts()[0], "Cannot create file " + path + ".");
+    EXPECT_EQ(w.ringIndex(), 0);
+    EXPECT_EQ(WindowHarness::readFile(mine), "mine\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
 }
 
 TEST(Loop, LoopButtonStopsAndRestarts) {

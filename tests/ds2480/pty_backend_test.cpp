@@ -17,65 +17,27 @@
 #include "adapter/results.h"
 #include "adapter/tmex.h"
 #include "emulated_adapter.h"
-#include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "onewire/session.h"
 #include "support/case_name.h"
 #include "support/collected_diagnostics.h"
-#include "support/worked_readings.h"
 
 namespace r = kv517::adapter::result;
 using kv517::test::EmulatedAdapter;
+using kv517::test::Reading;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-constexpr std::int32_t kUntouched = 4711;
-
-struct Reading {
-    std::uint8_t sessionCode = 0xEE;
-    std::int32_t handle = 0;
-    std::uint8_t readError = 0xEE;
-    std::int32_t adapterResult = kUntouched;
-    std::uint8_t msb = 0;
-    std::uint8_t lsb = 0;
-};
-
-Reading readSensor(const kv517::RomCode& rom, std::int32_t port = 0) {
-    Reading out;
-    kv517::onewire::DMLEstablishSession(port, EmulatedAdapter::kType, out.sessionCode, out.handle);
-    if (out.sessionCode == 0)
-        kv517::onewire::DMLReadTture(out.msb, out.lsb, out.readError, out.adapterResult, out.handle,
-                                     rom);
-    return out;
-}
-
-}  // namespace
 
 TEST(Ds2480Pty, WorkedReadingsOfBothFamilies) {
     EmulatedAdapter emu;
     // One adapter for all: every reading opens and ends its own session.
-    for (const kv517::test::RawReading& c : kv517::test::kRawReadings) {
-        SCOPED_TRACE(c.celsius);
-        emu.setRaw(c.b20, c.msb, c.lsb);
-        const Reading got = readSensor(c.b20 ? emu.b20Rom : emu.s20Rom);
-        ASSERT_EQ(got.sessionCode, 0) << got.handle;
-        ASSERT_EQ(got.readError, 0) << got.adapterResult;
-        EXPECT_EQ(got.adapterResult, kUntouched);
-        EXPECT_EQ(got.msb, c.msb);
-        EXPECT_EQ(got.lsb, c.lsb);
-        const double t = c.b20 ? kv517::onewire::TtureFromFamily28(got.msb, got.lsb)
-                               : kv517::onewire::TtureFromFamily10(got.msb, got.lsb);
-        EXPECT_DOUBLE_EQ(t, c.celsius);
-    }
-    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+    kv517::test::expectRawReadings(emu);
 }
 
 TEST(Ds2480Pty, SensorMissingFromTheBusFailsTheScratchpadCheck) {
     EmulatedAdapter emu;
     kv517::RomCode gone = emu.s20Rom;
     gone[1] ^= 0x01;
-    const Reading got = readSensor(gone);
+    const Reading got = emu.read(gone);
     EXPECT_EQ(got.readError, kv517::onewire::kScratchpadCrcFailed);
     EXPECT_EQ(got.adapterResult, r::kScratchpadCrc);
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
@@ -101,15 +63,11 @@ TEST_P(Ds2480PtyFault, GivesItsResultQuickly) {
     if (!c.afterSetup) c.fault(emu.server);
     const auto start = Clock::now();
     kv517::test::CollectedDiagnostics diagnostics;
-    Reading got;
-    kv517::onewire::DMLEstablishSession(0, EmulatedAdapter::kType, got.sessionCode, got.handle);
-    const std::string err = diagnostics.take();
-    if (got.sessionCode == 0) {
+    const Reading got = emu.read(emu.b20Rom, [&] {
         if (c.afterSetup) c.fault(emu.server);
-        kv517::onewire::DMLReadTture(got.msb, got.lsb, got.readError, got.adapterResult, got.handle,
-                                     emu.b20Rom);
-    }
+    });
     const auto took = Clock::now() - start;
+    const std::string err = diagnostics.take();
 
     EXPECT_EQ(got.sessionCode, c.sessionCode);
     if (c.sessionCode != 0) {
@@ -173,7 +131,7 @@ TEST(Ds2480Pty, SilentAdapterFailsByTheDefaultDeadline) {
     emu.server.goSilentAfter(0);
     const auto start = Clock::now();
     kv517::test::CollectedDiagnostics diagnostics;
-    const Reading got = readSensor(emu.b20Rom);
+    const Reading got = emu.read(emu.b20Rom);
     (void)diagnostics.take();
     const auto took = Clock::now() - start;
     EXPECT_EQ(got.sessionCode, 2);
@@ -187,14 +145,14 @@ TEST(Ds2480Pty, PortHeldByAnotherProgramIsBusy) {
     auto other = kv517::ds2480::SerialTransport::open(emu.server.slavePath());
     ASSERT_TRUE(other.transport);
     kv517::test::CollectedDiagnostics diagnostics;
-    const Reading got = readSensor(emu.b20Rom);
+    const Reading got = emu.read(emu.b20Rom);
     EXPECT_EQ(diagnostics.take(),
               "kv517: " + emu.server.slavePath() + ": port busy (another program is using it)\n");
     EXPECT_EQ(got.sessionCode, 1);
     EXPECT_EQ(got.handle, r::kPortBusy);
 
     other.transport.reset();
-    EXPECT_EQ(readSensor(emu.b20Rom).readError, 0);
+    EXPECT_EQ(emu.read(emu.b20Rom).readError, 0);
 }
 
 // Runs in a child process (with an emulator of its own), which gives up
@@ -210,7 +168,7 @@ TEST(Ds2480PtyDeathTest, NoPermissionNamesTheGroupToJoin) {
         } else if (chmod(path.c_str(), 0) != 0) {
             _exit(3);
         }
-        const Reading got = readSensor(emu.b20Rom);
+        const Reading got = emu.read(emu.b20Rom);
         _exit(got.sessionCode == 1 && got.handle == r::kNoAccess ? 0 : 1);
     };
     EXPECT_EXIT(
@@ -247,7 +205,7 @@ TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause) {
         SCOPED_TRACE(c.line);
         const kv517::adapter::ScopedPortDevice device(EmulatedAdapter::kType, c.device);
         kv517::test::CollectedDiagnostics diagnostics;
-        const Reading got = readSensor({}, c.port);
+        const Reading got = kv517::test::readSensor(EmulatedAdapter::kType, c.port, {});
         EXPECT_EQ(diagnostics.take(), c.line);
         EXPECT_EQ(got.sessionCode, 1);
         EXPECT_EQ(got.handle, c.result);

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "fileio/replace_file.h"
-#include "scratch_folder.h"
+#include "support/other_user.h"
+#include "support/scratch_folder.h"
 
 namespace kv517::test {
 namespace {
@@ -24,22 +25,6 @@ ReserveFunction reserveFails(int error) {
     return [error](int, off_t) {
         errno = error;
         return -1;
-    };
-}
-
-// Fails like a full disk once `limit` bytes have been written.
-WriteFunction fullDiskAfter(std::size_t limit, std::shared_ptr<int> calls = {}) {
-    auto written = std::make_shared<std::size_t>(0);
-    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (calls) ++*calls;
-        const std::size_t room = limit - *written;
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const ssize_t n = ::write(fd, data, std::min(size, room));
-        if (n > 0) *written += static_cast<std::size_t>(n);
-        return n;
     };
 }
 
@@ -104,6 +89,32 @@ TEST_F(RewriteInPlace, OnlyAnExistingRegularFile) {
               ReplaceResult::Replaced);
     EXPECT_EQ(readBytes(path()), newBytes);
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
+}
+
+// The rewrite that stands in where no replacement can be made judges what
+// it opens as the replacement does: another user's file in a shared folder,
+// or one reached through their link there, is left alone.
+TEST_F(RewriteInPlace, LeavesAnotherUsersEntriesInASharedFolderAlone) {
+    const std::optional<OtherUser> other = otherUser();
+    if (!other) GTEST_SKIP() << whyNoOtherUser();
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    writeBytes(path(), oldBytes);
+    fs::create_symlink("../page", shared / "planted");
+    ASSERT_EQ(::lchown((shared / "planted").c_str(), other->uid, other->gid), 0);
+    writeBytes(shared / "theirs", oldBytes);
+    ASSERT_EQ(::chown((shared / "theirs").c_str(), other->uid, other->gid), 0);
+
+    EXPECT_EQ(rewriteInPlace((shared / "planted").string(), newBytes, {.followLinks = true}),
+              ReplaceResult::CannotCreate);
+    EXPECT_EQ(rewriteInPlace((shared / "theirs").string(), newBytes), ReplaceResult::CannotCreate);
+    EXPECT_EQ(readBytes(path()), oldBytes);
+    EXPECT_EQ(readBytes(shared / "theirs"), oldBytes);
+    // Only the rule stood in the way.
+    EXPECT_EQ(rewriteInPlace((shared / "theirs").string(), newBytes, {.guardSharedFolders = false}),
+              ReplaceResult::Replaced);
+    EXPECT_EQ(listing(shared), (std::set<std::string>{"planted", "theirs"}));
 }
 
 // A real full disk: a 64 KiB file system of its own, mounted in a mount

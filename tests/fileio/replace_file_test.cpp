@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "scratch_folder.h"
 #include "support/case_name.h"
+#include "support/scratch_folder.h"
 
 namespace kv517::test {
 namespace {
@@ -84,19 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplaceThroughLink,
                          kv517::test::CaseName());
 
 TEST_F(ReplaceFile, NowhereToCreateLeavesEverythingAsItWas) {
-    fs::create_directory(dir / "folder");
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    const std::vector<std::string> paths = nowhereToSave();
     fs::create_symlink("loop", dir / "loop");
-    fs::create_symlink("folder", dir / "to-folder");
-    const std::string paths[] = {
-        "",
-        (dir / "missing" / "file").string(),
-        (dir / "folder").string(),
-        (dir / "folder").string() + "/",
-        (dir / "pipe").string(),
-        (dir / "to-folder").string(),
-        "/proc/kv517-file",
-    };
     const std::set<std::string> before = listing(dir);
     for (const bool follow : {false, true}) {
         for (const std::string& path : paths) {
@@ -110,21 +100,6 @@ TEST_F(ReplaceFile, NowhereToCreateLeavesEverythingAsItWas) {
     EXPECT_EQ(replaceFile((dir / "loop").string(), newBytes, {.followLinks = true}),
               ReplaceResult::CannotCreate);
     EXPECT_EQ(listing(dir), before);
-}
-
-// Writes at most `limit` bytes in all, then fails like a full disk.
-WriteFunction fullDiskAfter(std::size_t limit) {
-    auto written = std::make_shared<std::size_t>(0);
-    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-        const std::size_t room = limit - *written;
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const ssize_t n = ::write(fd, data, std::min(size, room));
-        if (n > 0) *written += static_cast<std::size_t>(n);
-        return n;
-    };
 }
 
 struct WriteCase {

@@ -6,15 +6,15 @@
 #include <tuple>
 
 #include "adapter/results.h"
-#include "fake_port.h"
 #include "onewire/session.h"
 #include "onewire/ticks.h"
+#include "support/fake_port.h"
 
 namespace kv517::onewire {
 namespace {
 
 using test::fakePort;
-using test::Op;
+using Op = test::PortOp;
 namespace result = kv517::adapter::result;
 
 constexpr std::array<std::uint8_t, 8> kSensor{0x28, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
@@ -219,7 +219,7 @@ TEST_F(ReadTransaction, OnlyTheEndFailingKeepsTheReading) {
 }
 
 TEST_F(ReadTransaction, FaultInsideRomIsReportedAsRomFailure) {
-    fakePort().romThrows = true;
+    fakePort().throws = {Op::Rom};
     const Outcome out = read();
     EXPECT_EQ(out.readError, 3);
     EXPECT_EQ(out.adapterResult, result::kInternalFault);

@@ -4,14 +4,14 @@
 
 #include "adapter/results.h"
 #include "adapter/tmex.h"
-#include "fake_port.h"
+#include "support/fake_port.h"
 
 namespace kv517::onewire {
 namespace {
 
 using test::fakePort;
 using test::kFakePortType;
-using test::Op;
+using Op = test::PortOp;
 namespace result = kv517::adapter::result;
 
 constexpr RomCode kSensorA{0x28, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
@@ -112,7 +112,7 @@ TEST_F(DMLSelectChipTest, AccessFailureGives4) {
 }
 
 TEST_F(DMLSelectChipTest, FaultInsideRomGives3WithInternalFault) {
-    fakePort().romThrows = true;
+    fakePort().throws = {Op::Rom};
     EXPECT_EQ(select(kSensorA), kRomFailed);
     EXPECT_EQ(adapterResult_, result::kInternalFault);
     EXPECT_EQ(fakePort().count(Op::Access), 0);

@@ -15,6 +15,7 @@
 #include "onewire/session.h"
 #include "onewire/ticks.h"
 #include "support/case_name.h"
+#include "support/read_sensor.h"
 
 namespace kv517::onewire {
 namespace {
@@ -23,23 +24,12 @@ namespace result = kv517::adapter::result;
 
 constexpr std::int32_t kTestPort = kv517::sim::kFirstTestPort;
 
-struct Reading {
-    std::uint8_t sessionCode = 99;
-    std::int32_t handle = 0;
-    std::uint8_t msb = 0;
-    std::uint8_t lsb = 0;
-    std::uint8_t readError = 99;
-    std::int32_t adapterResult = 4242;
-};
+using test::kUntouched;
+using test::Reading;
 
-// Opens a session and, when it opened, runs the transaction on it, as the
-// read-out does.
+// A reading on the simulated bus, as the read-out makes it.
 Reading readSensor(std::int32_t port, const RomCode& rom) {
-    Reading r;
-    DMLEstablishSession(port, kv517::sim::kType, r.sessionCode, r.handle);
-    if (r.sessionCode == kSessionOk)
-        DMLReadTture(r.msb, r.lsb, r.readError, r.adapterResult, r.handle, rom);
-    return r;
+    return test::readSensor(kv517::sim::kType, port, rom);
 }
 
 class SimReading : public ::testing::Test {
@@ -65,7 +55,7 @@ TEST_F(SimReading, ReadsEachSensorOfABusByItsOwnCode) {
 
     const Reading first = readSensor(kTestPort, b20_);
     ASSERT_EQ(first.readError, kReadOk);
-    EXPECT_EQ(first.adapterResult, 4242);
+    EXPECT_EQ(first.adapterResult, kUntouched);
     EXPECT_EQ(TtureFromFamily28(first.msb, first.lsb), 25.0625);
 
     const Reading second = readSensor(kTestPort, s20_);

@@ -20,19 +20,21 @@ using Lines = std::vector<std::string>;
 // day/month/year date and a 24-hour clock.
 class WorkedExample : public testing::Test {
   protected:
+    // Runs the next `count` passes of the ten.
     void RunPasses(int count) {
         static const char* const kSensor0[] = {"21.50", "21.56", "21.63", "21.69", "21.75",
                                                "21.81", "21.88", "21.94", "22.00", "22.06"};
         static const char* const kSensor1[] = {"18.00", "18.00", "18.50", "18.50", "19.00",
                                                "19.00", "19.50", "19.50", "20.00", "20.00"};
         const TimeStyle style = timeStyleFromFormat("HH:mm:ss t", "AM", "PM");
-        for (int pass = 1; pass <= count; ++pass) {
+        for (int pass = passesRun + 1; pass <= passesRun + count; ++pass) {
             const int minutes = 5 * pass;
             const ClockReading clock{2024, 3, 14, 14 + minutes / 60, minutes % 60, 0};
             const std::string stamp = timeStamp("14/03/2024", longTimeText(clock, style));
             applyPass(lines, ring, stamp, PassReadings{kSensor0[pass - 1], kSensor1[pass - 1]});
             ring = nextRingIndex(ring);
         }
+        passesRun += count;
     }
 
     // Every line but the given ones must still read as in the template.
@@ -53,6 +55,7 @@ class WorkedExample : public testing::Test {
 
     Lines lines = reportTemplate();
     std::uint8_t ring = 0;
+    int passesRun = 0;
 };
 
 TEST_F(WorkedExample, AfterThreePasses) {
@@ -65,34 +68,24 @@ TEST_F(WorkedExample, AfterThreePasses) {
                  {12, "^^^ Newest<br>"}});
 }
 
-TEST_F(WorkedExample, AfterNinePassesMarkerWrapsToTheTop) {
+TEST_F(WorkedExample, AfterNinePassesMarkerWrapsToTheTopAndTheTenthTakesTheFirstSlot) {
     RunPasses(9);
     EXPECT_EQ(ring, 0);
-    ExpectLines({{5, "- - - - 14/03/2024 14:45:00 "},
-                 {9, "(Newest at bottom)<br>"},
-                 {10, Entry("21.56", "18.00", "14:10:00")},
-                 {11, Entry("21.63", "18.50", "14:15:00")},
-                 {12, Entry("21.69", "18.50", "14:20:00")},
-                 {13, Entry("21.75", "19.00", "14:25:00")},
-                 {14, Entry("21.81", "19.00", "14:30:00")},
-                 {15, Entry("21.88", "19.50", "14:35:00")},
-                 {16, Entry("21.94", "19.50", "14:40:00")},
-                 {17, Entry("22.00", "20.00", "14:45:00")}});
-}
+    std::map<int, std::string> expected{
+        {5, "- - - - 14/03/2024 14:45:00 "},       {9, "(Newest at bottom)<br>"},
+        {10, Entry("21.56", "18.00", "14:10:00")}, {11, Entry("21.63", "18.50", "14:15:00")},
+        {12, Entry("21.69", "18.50", "14:20:00")}, {13, Entry("21.75", "19.00", "14:25:00")},
+        {14, Entry("21.81", "19.00", "14:30:00")}, {15, Entry("21.88", "19.50", "14:35:00")},
+        {16, Entry("21.94", "19.50", "14:40:00")}, {17, Entry("22.00", "20.00", "14:45:00")}};
+    ExpectLines(expected);
 
-TEST_F(WorkedExample, AfterTenPasses) {
-    RunPasses(10);
+    // The tenth pass writes over the marker, the marker over the oldest entry.
+    RunPasses(1);
     EXPECT_EQ(ring, 1);
-    ExpectLines({{5, "- - - - 14/03/2024 14:50:00 "},
-                 {9, Entry("22.06", "20.00", "14:50:00")},
-                 {10, "^^^ Newest<br>"},
-                 {11, Entry("21.63", "18.50", "14:15:00")},
-                 {12, Entry("21.69", "18.50", "14:20:00")},
-                 {13, Entry("21.75", "19.00", "14:25:00")},
-                 {14, Entry("21.81", "19.00", "14:30:00")},
-                 {15, Entry("21.88", "19.50", "14:35:00")},
-                 {16, Entry("21.94", "19.50", "14:40:00")},
-                 {17, Entry("22.00", "20.00", "14:45:00")}});
+    expected[5] = "- - - - 14/03/2024 14:50:00 ";
+    expected[9] = Entry("22.06", "20.00", "14:50:00");
+    expected[10] = "^^^ Newest<br>";
+    ExpectLines(expected);
 }
 
 TEST(ApplyPass, WithoutSensorAccessOnlyTheStampChanges) {

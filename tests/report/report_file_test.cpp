@@ -3,53 +3,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "report/history.h"
+#include "support/scratch_folder.h"
 
 namespace kv517::report {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fullDiskAfter;
+using test::readBytes;
+using test::writeBytes;
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A fresh folder per test; its listing shows any temporary file left behind.
-class ReportFileTest : public testing::Test {
+class ReportFileTest : public test::ScratchFolder {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kv517-report-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::set<std::string> Listing(const fs::path& folder) const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
-
-    fs::path dir;
     const std::vector<std::string> lines = reportTemplate();
     const std::string oldPage =
         "<html>\r\nthe page of the last pass, longer than the new one "
@@ -60,26 +34,26 @@ class ReportFileTest : public testing::Test {
 TEST_F(ReportFileTest, WritesEveryLineWithCrLf) {
     const fs::path report = dir / "report.html";
     saveReport(lines, report.string());
-    const std::string bytes = ReadBytes(report);
-    EXPECT_EQ(bytes, ReadBytes(fs::path(KV517_TEST_DATA_DIR) / "template.html"));
+    const std::string bytes = readBytes(report);
+    EXPECT_EQ(bytes, readBytes(fs::path(KV517_TEST_DATA_DIR) / "template.html"));
     EXPECT_EQ(bytes.substr(0, 8), "<html>\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 9), "</html>\r\n");
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
+    EXPECT_EQ(listing(dir), std::set<std::string>{"report.html"});
 }
 
 TEST_F(ReportFileTest, ReplacesALongerPageWhole) {
     const fs::path report = dir / "report.html";
-    WriteBytes(report, oldPage);
+    writeBytes(report, oldPage);
     saveReport(lines, report.string(), {.syncToDisk = false, .write = {}});
-    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
-    EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
+    EXPECT_EQ(readBytes(report), reportBytes(lines));
+    EXPECT_EQ(listing(dir), std::set<std::string>{"report.html"});
 }
 
 TEST_F(ReportFileTest, EmptyTextGivesEmptyFile) {
     const fs::path report = dir / "report.html";
-    WriteBytes(report, oldPage);
+    writeBytes(report, oldPage);
     saveReport({}, report.string());
-    EXPECT_EQ(ReadBytes(report), "");
+    EXPECT_EQ(readBytes(report), "");
 }
 
 TEST_F(ReportFileTest, NewFileIsReadableByOthers) {
@@ -93,7 +67,7 @@ TEST_F(ReportFileTest, NewFileIsReadableByOthers) {
 
 TEST_F(ReportFileTest, ReplacedFileKeepsItsMode) {
     const fs::path report = dir / "report.html";
-    WriteBytes(report, oldPage);
+    writeBytes(report, oldPage);
     ASSERT_EQ(::chmod(report.c_str(), 0640), 0);
     saveReport(lines, report.string());
     struct stat st {};
@@ -105,75 +79,51 @@ TEST_F(ReportFileTest, ReplacedFileKeepsItsMode) {
 TEST_F(ReportFileTest, WritesThroughASymbolicLink) {
     fs::create_directory(dir / "data");
     fs::create_directory(dir / "www");
-    WriteBytes(dir / "data" / "report.html", oldPage);
+    writeBytes(dir / "data" / "report.html", oldPage);
     fs::create_symlink("../data/report.html", dir / "www" / "index.html");
     saveReport(lines, (dir / "www" / "index.html").string());
     EXPECT_TRUE(fs::is_symlink(dir / "www" / "index.html"));
-    EXPECT_EQ(ReadBytes(dir / "data" / "report.html"), reportBytes(lines));
-    EXPECT_EQ(Listing(dir / "www"), std::set<std::string>{"index.html"});
-    EXPECT_EQ(Listing(dir / "data"), std::set<std::string>{"report.html"});
+    EXPECT_EQ(readBytes(dir / "data" / "report.html"), reportBytes(lines));
+    EXPECT_EQ(listing(dir / "www"), std::set<std::string>{"index.html"});
+    EXPECT_EQ(listing(dir / "data"), std::set<std::string>{"report.html"});
 }
 
 TEST_F(ReportFileTest, DanglingLinkCreatesItsTarget) {
     fs::create_symlink(dir / "target.html", dir / "link.html");
     saveReport(lines, (dir / "link.html").string());
     EXPECT_TRUE(fs::is_symlink(dir / "link.html"));
-    EXPECT_EQ(ReadBytes(dir / "target.html"), reportBytes(lines));
+    EXPECT_EQ(readBytes(dir / "target.html"), reportBytes(lines));
 }
 
 TEST_F(ReportFileTest, CannotCreate) {
-    fs::create_directory(dir / "folder");
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    std::vector<std::string> paths = nowhereToSave();
     fs::create_symlink("loop", dir / "loop");
-    const std::vector<std::string> paths = {
-        "",
-        (dir / "missing" / "report.html").string(),
-        (dir / "folder").string(),
-        (dir / "folder").string() + "/",
-        (dir / "pipe").string(),
-        (dir / "loop").string(),
-        "/proc/kv517-report.html",
-    };
-    const std::set<std::string> before = Listing(dir);
+    paths.push_back((dir / "loop").string());
+    const std::set<std::string> before = listing(dir);
     for (const std::string& path : paths) {
         SCOPED_TRACE("path '" + path + "'");
         EXPECT_THAT([&] { saveReport(lines, path); },
                     testing::ThrowsMessage<std::runtime_error>(
                         testing::StrEq("Cannot create file " + path)));
-        EXPECT_EQ(Listing(dir), before);
-        EXPECT_TRUE(Listing(dir / "folder").empty());
+        EXPECT_EQ(listing(dir), before);
+        EXPECT_TRUE(listing(dir / "folder").empty());
     }
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-// Writes at most `limit` bytes in all, then fails like a full disk.
-WriteFunction FullDiskAfter(std::size_t limit) {
-    auto written = std::make_shared<std::size_t>(0);
-    return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-        const std::size_t room = limit - *written;
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const ssize_t n = ::write(fd, data, std::min(size, room));
-        if (n > 0) *written += static_cast<std::size_t>(n);
-        return n;
-    };
-}
-
 TEST_F(ReportFileTest, ShortWriteLeavesTheOldPage) {
     const fs::path report = dir / "report.html";
-    WriteBytes(report, oldPage);
+    writeBytes(report, oldPage);
     const std::size_t total = reportBytes(lines).size();
     for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{100}, total - 1}) {
         SCOPED_TRACE("disk full after " + std::to_string(limit) + " bytes");
         EXPECT_THAT(
             [&] {
-                saveReport(lines, report.string(), {true, FullDiskAfter(limit)});
+                saveReport(lines, report.string(), {true, fullDiskAfter(limit)});
             },
             testing::ThrowsMessage<std::runtime_error>(testing::StrEq("Stream write error")));
-        EXPECT_EQ(ReadBytes(report), oldPage);
-        EXPECT_EQ(Listing(dir), std::set<std::string>{"report.html"});
+        EXPECT_EQ(readBytes(report), oldPage);
+        EXPECT_EQ(listing(dir), std::set<std::string>{"report.html"});
     }
 }
 
@@ -181,7 +131,7 @@ TEST_F(ReportFileTest, WriteWithoutProgressFailsInsteadOfLooping) {
     const fs::path report = dir / "report.html";
     const WriteFunction stuck = [](int, const void*, std::size_t) -> ssize_t { return 0; };
     EXPECT_THROW(saveReport(lines, report.string(), {true, stuck}), std::runtime_error);
-    EXPECT_TRUE(Listing(dir).empty());
+    EXPECT_TRUE(listing(dir).empty());
 }
 
 TEST_F(ReportFileTest, InterruptedAndPartialWritesAreResumed) {
@@ -195,46 +145,34 @@ TEST_F(ReportFileTest, InterruptedAndPartialWritesAreResumed) {
         return ::write(fd, data, std::min<std::size_t>(size, 7));
     };
     saveReport(lines, report.string(), {false, jerky});
-    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
+    EXPECT_EQ(readBytes(report), reportBytes(lines));
 }
 
 // Runs a save as an ordinary user: as root, in a child that gives root up.
-bool SavesAsOrdinaryUser(const std::vector<std::string>& lines, const std::string& path) {
-    if (::geteuid() != 0) {
+bool savesAsOrdinaryUser(const std::vector<std::string>& lines, const std::string& path) {
+    const auto save = [&] {
         try {
             saveReport(lines, path);
-            return true;
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        try {
-            saveReport(lines, path);
-            ::_exit(0);
+            return 0;
         } catch (...) {
-            ::_exit(1);
+            return 1;
         }
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    return (::geteuid() == 0 ? test::runAsNobody(save) : save()) == 0;
 }
 
 TEST_F(ReportFileTest, WritableReportInAFolderWithoutWriteRightIsRewrittenInPlace) {
     const fs::path www = dir / "www";
     fs::create_directory(www);
     const fs::path report = www / "report.htm";
-    WriteBytes(report, oldPage);
+    writeBytes(report, oldPage);
     fs::permissions(dir, fs::perms(0755));
     fs::permissions(www, fs::perms(0555));  // root ignores it; the child does not
     fs::permissions(report, fs::perms(0666));
 
-    EXPECT_TRUE(SavesAsOrdinaryUser(lines, report.string()));
-    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
-    EXPECT_EQ(Listing(www), std::set<std::string>{"report.htm"});
+    EXPECT_TRUE(savesAsOrdinaryUser(lines, report.string()));
+    EXPECT_EQ(readBytes(report), reportBytes(lines));
+    EXPECT_EQ(listing(www), std::set<std::string>{"report.htm"});
     fs::permissions(www, fs::perms(0755));
 }
 
@@ -243,17 +181,17 @@ TEST_F(ReportFileTest, ReportOfAnotherOwnerKeepsItsOwner) {
     const fs::path www = dir / "www";
     fs::create_directory(www);
     const fs::path report = www / "report.htm";
-    WriteBytes(report, oldPage);
+    writeBytes(report, oldPage);
     fs::permissions(dir, fs::perms(0755));
     fs::permissions(www, fs::perms(0777));
     fs::permissions(report, fs::perms(0666));
 
-    EXPECT_TRUE(SavesAsOrdinaryUser(lines, report.string()));
-    EXPECT_EQ(ReadBytes(report), reportBytes(lines));
+    EXPECT_TRUE(savesAsOrdinaryUser(lines, report.string()));
+    EXPECT_EQ(readBytes(report), reportBytes(lines));
     struct stat st {};
     ASSERT_EQ(::stat(report.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(Listing(www), std::set<std::string>{"report.htm"});
+    EXPECT_EQ(listing(www), std::set<std::string>{"report.htm"});
 }
 
 }  // namespace

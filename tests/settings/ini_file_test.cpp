@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/other_user.h"
 #include "temp_dir.h"
 
 namespace kv517::settings {
@@ -108,6 +109,36 @@ TEST_F(IniFileTest, FailedWriteSaysWhereAndLeavesThingsAsTheyWere) {
     IniFile existing("/proc/self/comm");
     EXPECT_THROW(existing.writeString("a", "k", "v"), std::runtime_error);
     EXPECT_EQ(readFile("/proc/self/comm"), comm);
+}
+
+// A link another user planted at the settings path in a shared folder is
+// not replaced: its target was just read, and the new file would show that
+// file's contents to anyone at the path.
+TEST_F(IniFileTest, AnotherUsersLinkInASharedFolderIsNotReplaced) {
+    const std::optional<test::OtherUser> other = test::otherUser();
+    if (!other) GTEST_SKIP() << test::whyNoOtherUser();
+    namespace fs = std::filesystem;
+    const fs::path shared = dir.path() / "shared";
+    const fs::path secret = dir.path() / "private" / "notes.txt";
+    fs::create_directories(secret.parent_path());
+    fs::create_directory(shared);
+    fs::permissions(secret.parent_path(), fs::perms(0700));
+    fs::permissions(shared, fs::perms(01777));
+    writeFile(secret.string(), "private notes\n");
+    const fs::path planted = shared / "kv517ini.txt";
+    fs::create_symlink(secret, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), other->uid, other->gid), 0);
+
+    IniFile settings(planted.string());
+    try {
+        settings.writeString("adapter", "type", "99");
+        ADD_FAILURE() << "another user's link was replaced";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + planted.string()).c_str());
+    }
+    EXPECT_EQ(fs::read_symlink(planted), secret);
+    EXPECT_EQ(readFile(secret.string()), "private notes\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
 // Whatever the file holds, reading gives values or defaults. Writes over

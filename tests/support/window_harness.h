@@ -35,13 +35,25 @@ class WindowHarness {
         for (const std::string& line : lines) out << line << "\r\n";
     }
 
+    // A valid file: the adapter section's lines, the two chip identities,
+    // the unit and the report (by default beside the settings file).
+    void writeSettingsFor(const std::vector<std::string>& adapterLines, const std::string& chip0,
+                          const std::string& chip1, const std::string& unit = "c",
+                          const std::string& path = "", const std::string& oneWire = "y") const {
+        std::vector<std::string> lines{"[adapter]"};
+        lines.insert(lines.end(), adapterLines.begin(), adapterLines.end());
+        lines.insert(lines.end(),
+                     {"[chips]", "0=" + chip0, "1=" + chip1, "1Wire Enabled=" + oneWire, "[units]",
+                      "tture=" + unit, "[output]",
+                      "pathandname=" + (path.empty() ? reportPath() : path), "freq=1"});
+        writeSettings(lines);
+    }
+
     // A valid file on the simulated bus: port type 99, the given port.
     void writeValidSettings(int port, const std::string& unit = "c", const std::string& path = "",
                             const std::string& oneWire = "y") const {
-        writeSettings({"[adapter]", "type=99", "port=" + std::to_string(port), "[chips]",
-                       "0=5E0000071C4A9B28", "1=A1000800FF3B2C10", "1Wire Enabled=" + oneWire,
-                       "[units]", "tture=" + unit, "[output]",
-                       "pathandname=" + (path.empty() ? reportPath() : path), "freq=1"});
+        writeSettingsFor({"type=99", "port=" + std::to_string(port)}, "5E0000071C4A9B28",
+                         "A1000800FF3B2C10", unit, path, oneWire);
     }
 
     std::string reportPath() const { return folder() + "/report.htm"; }

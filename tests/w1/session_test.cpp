@@ -13,65 +13,25 @@
 #include "adapter/results.h"
 #include "adapter/tmex.h"
 #include "kernel_bus.h"
-#include "onewire/decode.h"
 #include "onewire/read_transaction.h"
 #include "support/collected_diagnostics.h"
-#include "support/worked_readings.h"
 
 namespace r = kv517::adapter::result;
 namespace nl = kv517::w1::netlink;
 using kv517::test::KernelBus;
-
-namespace {
-
-constexpr std::int32_t kUntouched = 4711;
-
-struct Reading {
-    std::uint8_t sessionCode = 0xEE;
-    std::int32_t handle = 0;
-    std::uint8_t readError = 0xEE;
-    std::int32_t adapterResult = kUntouched;
-    std::uint8_t msb = 0;
-    std::uint8_t lsb = 0;
-};
-
-// Opens a session on master 1 and, if it starts, reads `rom`; `between`
-// runs once the session is set up.
-Reading readSensor(const kv517::RomCode& rom, const std::function<void()>& between = {}) {
-    Reading out;
-    kv517::onewire::DMLEstablishSession(1, KernelBus::kType, out.sessionCode, out.handle);
-    if (out.sessionCode != 0) return out;
-    if (between) between();
-    kv517::onewire::DMLReadTture(out.msb, out.lsb, out.readError, out.adapterResult, out.handle,
-                                 rom);
-    return out;
-}
-
-}  // namespace
+using kv517::test::kUntouched;
+using kv517::test::Reading;
 
 TEST(W1Backend, WorkedReadingsOfBothFamilies) {
     KernelBus k;
-    for (const kv517::test::RawReading& c : kv517::test::kRawReadings) {
-        SCOPED_TRACE(c.celsius);
-        k.setRaw(c.b20, c.msb, c.lsb);
-        const Reading got = readSensor(c.b20 ? k.b20Rom : k.s20Rom);
-        ASSERT_EQ(got.sessionCode, 0) << got.handle;
-        ASSERT_EQ(got.readError, 0) << got.adapterResult;
-        EXPECT_EQ(got.adapterResult, kUntouched);
-        EXPECT_EQ(got.msb, c.msb);
-        EXPECT_EQ(got.lsb, c.lsb);
-        const double t = c.b20 ? kv517::onewire::TtureFromFamily28(got.msb, got.lsb)
-                               : kv517::onewire::TtureFromFamily10(got.msb, got.lsb);
-        EXPECT_DOUBLE_EQ(t, c.celsius);
-    }
-    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+    kv517::test::expectRawReadings(k);
 }
 
 // The kernel holds the bus for one message at a time, so a selection is one
 // message: reset and Match ROM with nothing in between.
 TEST(W1Backend, SelectionIsOneMessageAndEveryByteOneMore) {
     KernelBus k;
-    ASSERT_EQ(readSensor(k.b20Rom).readError, 0);
+    ASSERT_EQ(k.read(k.b20Rom).readError, 0);
     std::vector<std::uint8_t> match{0x55};
     match.insert(match.end(), k.b20Rom.begin(), k.b20Rom.end());
     const std::vector<nl::Command> select{{nl::Cmd::Reset, {}}, {nl::Cmd::Touch, match}};
@@ -105,7 +65,7 @@ TEST_P(W1BackendFault, GivesItsResult) {
     KernelBus k;
     if (!c.afterSetup) c.fault(k);
     kv517::test::CollectedDiagnostics diagnostics;
-    const Reading got = readSensor(k.b20Rom, [&] {
+    const Reading got = k.read(k.b20Rom, [&] {
         if (c.afterSetup) c.fault(k);
     });
     EXPECT_EQ(got.sessionCode, c.sessionCode);
@@ -169,7 +129,7 @@ TEST_P(W1BackendSearch, BetweenTwoCommandsFailsTheStepAfterIt) {
     KernelBus k;
     k.setRaw(false, 0x00, 0x32);
     k.kernel.searchBeforeMessage(c.message);
-    const Reading got = readSensor(k.s20Rom);
+    const Reading got = k.read(k.s20Rom);
     EXPECT_EQ(k.kernel.searchCount(), 1u);
     EXPECT_EQ(got.readError, c.readError);
     EXPECT_EQ(got.adapterResult, c.adapterResult);
@@ -195,7 +155,7 @@ TEST(W1Backend, Ds2490OnAnEmptyBusFailsTheScratchpadCrc) {
     KernelBus k;
     k.kernel.setAlwaysPresence(true);
     k.kernel.withBus([](auto& b) { b.detachAll(); });
-    const Reading got = readSensor(k.b20Rom);
+    const Reading got = k.read(k.b20Rom);
     EXPECT_EQ(got.sessionCode, 0);
     EXPECT_EQ(got.readError, 12);
     EXPECT_EQ(got.adapterResult, r::kScratchpadCrc);

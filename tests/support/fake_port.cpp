@@ -1,4 +1,4 @@
-#include "fake_port.h"
+#include "support/fake_port.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,22 +6,22 @@
 
 #include "adapter/bus/crc8.h"
 
-namespace kv517::onewire::test {
+namespace kv517::test {
 
 namespace {
 
 class FakeSession : public kv517::adapter::PortSession {
   public:
-    std::int16_t setup() override { return fakePort().answer(Op::Setup, 1); }
-    std::int16_t valid() override { return fakePort().answer(Op::Valid, 1); }
+    std::int16_t setup() override { return fakePort().answer(PortOp::Setup, 1); }
+    std::int16_t valid() override { return fakePort().answer(PortOp::Valid, 1); }
     std::int16_t rom(const kv517::RomCode& code) override {
         FakePort& port = fakePort();
         port.roms.push_back(code);
-        const std::int16_t result = port.answer(Op::Rom, 1);
-        if (port.romThrows) throw std::runtime_error("fault inside TMRom");
-        return result;
+        return port.answer(PortOp::Rom, 1);
     }
-    std::int16_t access(const kv517::RomCode&) override { return fakePort().answer(Op::Access, 1); }
+    std::int16_t access(const kv517::RomCode&) override {
+        return fakePort().answer(PortOp::Access, 1);
+    }
     std::int16_t touchByte(std::uint8_t byte) override {
         FakePort& port = fakePort();
         port.sent.push_back(byte);
@@ -31,9 +31,9 @@ class FakeSession : public kv517::adapter::PortSession {
                 std::count(port.sent.begin(), port.sent.end(), std::uint8_t{0xFF}) - 1);
             normal = slot < port.scratchpad.size() ? port.scratchpad[slot] : 0xFF;
         }
-        return port.answer(Op::Touch, normal);
+        return port.answer(PortOp::Touch, normal);
     }
-    std::int16_t end() override { return fakePort().answer(Op::End, 1); }
+    std::int16_t end() override { return fakePort().answer(PortOp::End, 1); }
 };
 
 kv517::adapter::OpenResult openFake(std::int32_t) {
@@ -51,12 +51,13 @@ std::vector<std::uint8_t> FakePort::scratchpadOf(std::uint8_t lsb, std::uint8_t 
     return pad;
 }
 
-int FakePort::count(Op op) const {
+int FakePort::count(PortOp op) const {
     return static_cast<int>(std::count(log.begin(), log.end(), op));
 }
 
-std::int16_t FakePort::answer(Op op, std::int16_t normal) {
+std::int16_t FakePort::answer(PortOp op, std::int16_t normal) {
     log.push_back(op);
+    if (throws.contains(op)) throw std::runtime_error("fault inside the backend");
     const auto scripted = results.find({op, count(op)});
     return scripted == results.end() ? normal : scripted->second;
 }
@@ -68,12 +69,12 @@ FakePort& fakePort() {
 
 ScopedFakePort::ScopedFakePort() : type_({kFakePortType, &openFake}) { fakePort() = FakePort{}; }
 
-ScopedTickSource fastTicks() {
-    return ScopedTickSource([ticks = std::uint32_t{0}]() mutable {
-        std::vector<Op>& log = fakePort().log;
-        if (log.empty() || log.back() != Op::Wait) log.push_back(Op::Wait);
+onewire::ScopedTickSource fastTicks() {
+    return onewire::ScopedTickSource([ticks = std::uint32_t{0}]() mutable {
+        std::vector<PortOp>& log = fakePort().log;
+        if (log.empty() || log.back() != PortOp::Wait) log.push_back(PortOp::Wait);
         return ticks += 401;
     });
 }
 
-}  // namespace kv517::onewire::test
+}  // namespace kv517::test
