@@ -77,13 +77,13 @@ class TwoSensorAdapter {
     std::shared_ptr<bus::Ds18s20> s20_ = std::make_shared<bus::Ds18s20>(s20Rom);
 };
 
-// Every raw reading of both families through `adapter`, one sensor at a
+// Every raw reading of both families through `backend`, one sensor at a
 // time, each reading in a session of its own.
-inline void expectRawReadings(TwoSensorAdapter& adapter) {
+inline void expectRawReadings(TwoSensorAdapter& backend) {
     for (const RawReading& c : kRawReadings) {
         SCOPED_TRACE(c.celsius);
-        adapter.setRaw(c.b20, c.msb, c.lsb);
-        const Reading got = adapter.read(c.b20 ? adapter.b20Rom : adapter.s20Rom);
+        backend.setRaw(c.b20, c.msb, c.lsb);
+        const Reading got = backend.read(c.b20 ? backend.b20Rom : backend.s20Rom);
         ASSERT_EQ(got.sessionCode, 0) << got.handle;
         ASSERT_EQ(got.readError, 0) << got.adapterResult;
         EXPECT_EQ(got.adapterResult, kUntouched);
