@@ -1,10 +1,11 @@
+#include "adapter/result_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
 
-#include "adapter/result_text.h"
 #include "adapter/results.h"
 
 namespace kv517::test {
@@ -16,14 +17,29 @@ namespace result = adapter::result;
 // library can give must never read as "unknown result".
 TEST(ResultText, EveryResultTheLibraryGivesHasATextOfItsOwn) {
     const std::int32_t results[] = {
-        result::kOk,           result::kNoSuchPortType, result::kNoSuchPort,
-        result::kPortBusy,     result::kNoAccess,       result::kPortError,
-        result::kTooManySessions, result::kNoKernelSupport, result::kInvalidSession,
-        result::kNoAdapter,    result::kNoPresence,     result::kBusShorted,
-        result::kEchoMismatch, result::kTimeout,        result::kPortLost,
-        result::kBadArgument,  result::kInternalFault,  result::kNotSetUp,
-        result::kScratchpadCrc, result::kBusSearched,   result::kKernelRefused,
-        result::kSearchFailed, result::kNotSupported,
+        result::kOk,
+        result::kNoSuchPortType,
+        result::kNoSuchPort,
+        result::kPortBusy,
+        result::kNoAccess,
+        result::kPortError,
+        result::kTooManySessions,
+        result::kNoKernelSupport,
+        result::kInvalidSession,
+        result::kNoAdapter,
+        result::kNoPresence,
+        result::kBusShorted,
+        result::kEchoMismatch,
+        result::kTimeout,
+        result::kPortLost,
+        result::kBadArgument,
+        result::kInternalFault,
+        result::kNotSetUp,
+        result::kScratchpadCrc,
+        result::kBusSearched,
+        result::kKernelRefused,
+        result::kSearchFailed,
+        result::kNotSupported,
     };
     std::set<std::string> texts;
     for (const std::int32_t value : results) {
