@@ -1,7 +1,5 @@
 #include "adapter/ds2480/ds2480_port.h"
 
-#include <atomic>
-
 #include "adapter/diagnostics.h"
 #include "adapter/ds2480/serial_transport.h"
 #include "adapter/results.h"
@@ -10,7 +8,6 @@ namespace kv517::ds2480 {
 
 namespace {
 
-std::atomic<long long> g_timeoutMs{kDefaultOperationTimeout.count()};
 Traffic g_traffic;  // only ever counts up, so meters can overlap
 
 adapter::StartRefusal refusal(OpenError error) {
@@ -44,22 +41,13 @@ adapter::OpenResult openPort(std::int32_t portNum) {
         return result;
     }
     result.session = std::make_unique<Ds2480Session>(std::move(opened.transport), device,
-                                                     operationTimeout(), &g_traffic);
+                                                     operationTimeout.get(), &g_traffic);
     return result;
 }
 
 }  // namespace
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
-
-std::chrono::milliseconds operationTimeout() {
-    return std::chrono::milliseconds(g_timeoutMs.load());
-}
-
-ScopedOperationTimeout::ScopedOperationTimeout(std::chrono::milliseconds timeout)
-    : previous_(g_timeoutMs.exchange(timeout.count())) {}
-
-ScopedOperationTimeout::~ScopedOperationTimeout() { g_timeoutMs = previous_.count(); }
 
 std::string devicePath(std::int32_t portNum) {
     std::string device = adapter::portDevice(kPortTypeNumber);

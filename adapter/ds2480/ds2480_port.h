@@ -26,6 +26,7 @@
 #include <string>
 
 #include "adapter/ds2480/ds2480_session.h"
+#include "adapter/operation_timeout.h"
 #include "adapter/port_session.h"
 
 namespace kv517::ds2480 {
@@ -36,20 +37,7 @@ inline constexpr std::int16_t kPortTypeNumber = 5;
 
 // Bound on every operation of the sessions opened from now on.
 inline constexpr std::chrono::milliseconds kDefaultOperationTimeout{1000};
-std::chrono::milliseconds operationTimeout();
-
-// Puts another operation time-out in force while it lives (tests shorten
-// it), then the previous one back.
-class ScopedOperationTimeout {
-  public:
-    explicit ScopedOperationTimeout(std::chrono::milliseconds timeout);
-    ~ScopedOperationTimeout();
-    ScopedOperationTimeout(const ScopedOperationTimeout&) = delete;
-    ScopedOperationTimeout& operator=(const ScopedOperationTimeout&) = delete;
-
-  private:
-    std::chrono::milliseconds previous_;
-};
+inline adapter::OperationTimeout operationTimeout{kDefaultOperationTimeout};
 
 // The device path for a port number, with the `device` setting applied.
 std::string devicePath(std::int32_t portNum);

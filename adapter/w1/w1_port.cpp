@@ -1,6 +1,5 @@
 #include "adapter/w1/w1_port.h"
 
-#include <atomic>
 #include <string>
 #include <utility>
 
@@ -11,8 +10,6 @@
 namespace kv517::w1 {
 
 namespace {
-
-std::atomic<long long> g_timeoutMs{2000};
 
 OpenedTransport openKernel() {
     auto opened = NetlinkTransport::open();
@@ -61,23 +58,14 @@ adapter::OpenResult openPort(std::int32_t portNum) {
         return result;
     }
     result.session =
-        std::make_unique<W1Session>(std::move(opened.transport), portNum, operationTimeout(),
-                                    std::min(operationTimeout(), kListTimeout));
+        std::make_unique<W1Session>(std::move(opened.transport), portNum, operationTimeout.get(),
+                                    std::min(operationTimeout.get(), kListTimeout));
     return result;
 }
 
 }  // namespace
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
-
-std::chrono::milliseconds operationTimeout() {
-    return std::chrono::milliseconds(g_timeoutMs.load());
-}
-
-ScopedOperationTimeout::ScopedOperationTimeout(std::chrono::milliseconds timeout)
-    : previous_(g_timeoutMs.exchange(timeout.count())) {}
-
-ScopedOperationTimeout::~ScopedOperationTimeout() { g_timeoutMs = previous_.count(); }
 
 ScopedTransportFactory::ScopedTransportFactory(TransportFactory factory)
     : previous_(std::exchange(currentFactory(), std::move(factory))) {}

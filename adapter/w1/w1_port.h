@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+#include "adapter/operation_timeout.h"
 #include "adapter/port_session.h"
 #include "adapter/w1/netlink_transport.h"
 #include "adapter/w1/transport.h"
@@ -42,20 +43,7 @@ inline constexpr std::int16_t kPortTypeNumber = 7;
 // Bound on every bus operation; two seconds unless a test shortens it. The
 // kernel may hold the bus for a family driver's conversion (up to 750 ms)
 // before it runs our command.
-std::chrono::milliseconds operationTimeout();
-
-// Puts another operation time-out in force while it lives, then the
-// previous one back.
-class ScopedOperationTimeout {
-  public:
-    explicit ScopedOperationTimeout(std::chrono::milliseconds timeout);
-    ~ScopedOperationTimeout();
-    ScopedOperationTimeout(const ScopedOperationTimeout&) = delete;
-    ScopedOperationTimeout& operator=(const ScopedOperationTimeout&) = delete;
-
-  private:
-    std::chrono::milliseconds previous_;
-};
+inline adapter::OperationTimeout operationTimeout{std::chrono::seconds(2)};
 
 // The kernel answers the master list while our request is being sent, so
 // waiting longer than this for it only delays the failure.

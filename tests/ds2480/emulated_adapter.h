@@ -46,7 +46,7 @@ class EmulatedAdapter : public TwoSensorAdapter {
     }
 
     ds2480emu::PtyServer server;
-    ds2480::ScopedOperationTimeout timeout{kTimeout};
+    adapter::ScopedOperationTimeout timeout{ds2480::operationTimeout, kTimeout};
 
   private:
     void holdingBus(const std::function<void()>& change) override {

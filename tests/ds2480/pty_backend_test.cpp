@@ -127,7 +127,8 @@ TEST(Ds2480Pty, SessionCheckSeesTheAdapterGoWithoutTraffic) {
 
 TEST(Ds2480Pty, SilentAdapterFailsByTheDefaultDeadline) {
     EmulatedAdapter emu;
-    const kv517::ds2480::ScopedOperationTimeout byDefault(kv517::ds2480::kDefaultOperationTimeout);
+    const kv517::adapter::ScopedOperationTimeout byDefault(kv517::ds2480::operationTimeout,
+                                                           kv517::ds2480::kDefaultOperationTimeout);
     emu.server.goSilentAfter(0);
     const auto start = Clock::now();
     kv517::test::CollectedDiagnostics diagnostics;

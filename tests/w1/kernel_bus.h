@@ -21,7 +21,7 @@ class KernelBus : public TwoSensorAdapter {
         : TwoSensorAdapter(kType, 1, bus::makeRom(kFamilyDs18b20, 0x0114'1502'4CFFu),
                            bus::makeRom(kFamilyDs18s20, 0x0008'00FF'3B2Cu)),
           seam(kernel.factory()),
-          timeout(kTimeout) {
+          timeout(w1::operationTimeout, kTimeout) {
         kernel.withBus([this](bus::Bus& bus) { attachSensors(bus); });
     }
 
@@ -29,7 +29,7 @@ class KernelBus : public TwoSensorAdapter {
 
     FakeKernel kernel;
     w1::ScopedTransportFactory seam;
-    w1::ScopedOperationTimeout timeout;
+    adapter::ScopedOperationTimeout timeout;
 
   private:
     void holdingBus(const std::function<void()>& change) override {
