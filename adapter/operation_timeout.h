@@ -9,8 +9,7 @@ namespace kv517::adapter {
 
 class OperationTimeout {
   public:
-    constexpr explicit OperationTimeout(std::chrono::milliseconds initial)
-        : ms_(initial.count()) {}
+    constexpr explicit OperationTimeout(std::chrono::milliseconds initial) : ms_(initial.count()) {}
     std::chrono::milliseconds get() const { return std::chrono::milliseconds(ms_.load()); }
     std::chrono::milliseconds exchange(std::chrono::milliseconds timeout) {
         return std::chrono::milliseconds(ms_.exchange(timeout.count()));
