@@ -23,7 +23,7 @@ set(CPACK_STRIP_FILES ON)
 # the package must install exactly there.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  message(STATUS "Install prefix ${CMAKE_INSTALL_PREFIX}: a Debian package wants /usr "
+  message(VERBOSE "Install prefix ${CMAKE_INSTALL_PREFIX}: a Debian package wants /usr "
                  "(the presets ci and release set it)")
 endif()
 include(CPack)
