@@ -101,7 +101,7 @@ class BitSearchLine final : public adapter::SearchLine {
 
 std::int16_t Ds2480Session::search(std::vector<kv517::RomCode>& found) {
     found.clear();
-    if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
+    if (!setUp_) return refuseTraffic();
     BitSearchLine line(*this);
     return adapter::searchBus(line, found);
 }

@@ -65,11 +65,17 @@ std::int16_t Ds2480Session::exchange(std::span<const std::uint8_t> out, std::spa
         case IoStatus::Timeout:
             break;
     }
+    return timeOut();
+}
+
+std::int16_t Ds2480Session::timeOut() {
     desync_ = true;
     timedOut_ = true;
     mode_ = Mode::Unknown;
     return r::kTimeout;
 }
+
+std::int16_t Ds2480Session::refuseTraffic() const { return lost_ ? r::kPortLost : r::kNotSetUp; }
 
 std::int16_t Ds2480Session::settle(Clock::time_point deadline) {
     std::array<std::uint8_t, 16> drop{};
@@ -81,7 +87,7 @@ std::int16_t Ds2480Session::settle(Clock::time_point deadline) {
             lost_ = true;
             return r::kPortLost;
         }
-        if (Clock::now() >= deadline) return r::kTimeout;  // an adapter that never stops talking
+        if (Clock::now() >= deadline) return timeOut();  // an adapter that never stops talking
         if (status == IoStatus::Timeout && got == 0) {
             desync_ = false;
             return r::kOk;
@@ -115,8 +121,7 @@ std::int16_t Ds2480Session::detectOnce(Clock::time_point deadline, bool& answere
             lost_ = true;
             return r::kPortLost;
         case IoStatus::Timeout:
-            desync_ = true;
-            return r::kTimeout;
+            return timeOut();
     }
     std::this_thread::sleep_for(kAfterTiming);
 
@@ -176,7 +181,7 @@ std::int16_t Ds2480Session::valid() {
 }
 
 std::int16_t Ds2480Session::access(const kv517::RomCode& rom) {
-    if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
+    if (!setUp_) return refuseTraffic();
     std::vector<std::uint8_t> data{kMatchRom};
     data.insert(data.end(), rom.begin(), rom.end());
 
@@ -204,7 +209,7 @@ std::int16_t Ds2480Session::touchByte(std::uint8_t byte) {
 }
 
 std::int16_t Ds2480Session::touchBlock(std::span<std::uint8_t> bytes) {
-    if (!setUp_) return lost_ ? r::kPortLost : r::kNotSetUp;
+    if (!setUp_) return refuseTraffic();
     // The whole block goes out at once and its replies come back in one wait.
     std::vector<std::uint8_t> out;
     if (mode_ == Mode::Unknown) out.push_back(p::kCommandMode);

@@ -55,6 +55,11 @@ class Ds2480Session final : public adapter::PortSession {
     // replies to an exchange that timed out do not pass for the next one's.
     std::int16_t settle(Clock::time_point deadline);
     std::int16_t detectOnce(Clock::time_point deadline, bool& answered);
+    // Every time-out goes through here, so that the validity check reports it
+    // and the next exchange first drops what may still come.
+    std::int16_t timeOut();
+    // Why data traffic is refused before the setup has succeeded.
+    std::int16_t refuseTraffic() const;
 
     static constexpr std::chrono::milliseconds kQuiet{10};
     static constexpr std::chrono::milliseconds kAfterTiming{3};
@@ -68,7 +73,7 @@ class Ds2480Session final : public adapter::PortSession {
     bool setUp_ = false;
     bool lost_ = false;
     bool desync_ = false;    // late replies may still arrive: drop them first
-    bool timedOut_ = false;  // the latest exchange ran into its time-out
+    bool timedOut_ = false;  // the latest operation ran into its time-out
 };
 
 }  // namespace kv517::ds2480

@@ -39,10 +39,6 @@ class SerialTransport final : public Transport {
     bool isOpen() const override { return fd_ >= 0; }
     bool hungUp() override;
 
-    // Whether the driver took the request for low latency (USB-serial
-    // bridges do; pseudo-terminals and many others refuse, which is fine).
-    bool lowLatency() const { return lowLatencySet_; }
-
   private:
     explicit SerialTransport(int fd) : fd_(fd) {}
     void requestLowLatency();

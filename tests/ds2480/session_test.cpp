@@ -9,6 +9,7 @@
 #include "adapter/ds2480/ds2480_session.h"
 #include "adapter/results.h"
 #include "loopback_transport.h"
+#include "support/collected_diagnostics.h"
 #include "tools/ds2480emu/sensors.h"
 
 namespace r = kv517::adapter::result;
@@ -102,25 +103,30 @@ TEST_F(Ds2480SessionTest, SetupFailures) {
         std::int16_t result;
         int breaks;
         const char* stderrLine;
+        // What the session check says after the failed setup: a time-out
+        // anywhere in it, draining included, counts until traffic goes through.
+        std::int16_t validAfter;
     };
     const Case cases[] = {
         {"silent", [](LoopbackTransport& t) { t.silent = true; }, r::kNoAdapter, 3,
-         "kv517: /dev/test: no adapter answering (no reply at all)\n"},
+         "kv517: /dev/test: no adapter answering (no reply at all)\n", r::kTimeout},
         {"garbage", [](LoopbackTransport& t) { t.emu.setGarbage(true); }, r::kNoAdapter, 3,
-         "kv517: /dev/test: no adapter answering (its replies are not those of a DS2480B)\n"},
+         "kv517: /dev/test: no adapter answering (its replies are not those of a DS2480B)\n",
+         r::kOk},
         {"loopback plug",
          [](LoopbackTransport& t) {
              t.rewrite = [](auto sent, Bytes& b) { b.assign(sent.begin(), sent.end()); };
          },
-         r::kNoAdapter, 3, nullptr},
+         r::kNoAdapter, 3, nullptr, r::kOk},
         {"unplugged", [](LoopbackTransport& t) { t.lostAtWrite = 0; }, r::kPortLost, 1,
-         "kv517: /dev/test: the port went away during the adapter check\n"},
+         "kv517: /dev/test: the port went away during the adapter check\n", r::kPortLost},
         {"gone while draining",
          [](LoopbackTransport& t) { t.drainStatus = kv517::ds2480::IoStatus::Lost; }, r::kPortLost,
-         1, "kv517: /dev/test: the port went away during the adapter check\n"},
+         1, "kv517: /dev/test: the port went away during the adapter check\n", r::kPortLost},
         {"output never drains",
          [](LoopbackTransport& t) { t.drainStatus = kv517::ds2480::IoStatus::Timeout; },
-         r::kNoAdapter, 3, "kv517: /dev/test: no adapter answering (no reply at all)\n"},
+         r::kNoAdapter, 3, "kv517: /dev/test: no adapter answering (no reply at all)\n",
+         r::kTimeout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,10 +135,11 @@ TEST_F(Ds2480SessionTest, SetupFailures) {
         LoopbackTransport& t = *owned;
         c.fault(t);
         Ds2480Session s(std::move(owned), "/dev/test", std::chrono::milliseconds(30), nullptr);
-        ::testing::internal::CaptureStderr();
+        kv517::test::CollectedDiagnostics diagnostics;
         EXPECT_EQ(s.setup(), c.result);
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = diagnostics.take();
         EXPECT_EQ(t.breaks, c.breaks);
+        EXPECT_EQ(s.valid(), c.validAfter);
         if (c.stderrLine) {
             EXPECT_EQ(err, c.stderrLine);
         }
@@ -320,7 +327,7 @@ TEST_F(Ds2480SessionTest, AnyReplyBytesGiveADocumentedResult) {
         };
         if (round % 7 == 0) t.lostAtWrite = std::uniform_int_distribution<long>(0, 12)(rng);
         Ds2480Session s(std::move(owned), "/dev/test", std::chrono::milliseconds(5), nullptr);
-        ::testing::internal::CaptureStderr();
+        const kv517::test::CollectedDiagnostics diagnostics;  // keeps the cause lines quiet
         for (int op = 0; op < 12; ++op) {
             std::int16_t res = 0;
             switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
@@ -342,7 +349,6 @@ TEST_F(Ds2480SessionTest, AnyReplyBytesGiveADocumentedResult) {
             }
             EXPECT_TRUE(documented.count(res)) << res;
         }
-        (void)::testing::internal::GetCapturedStderr();
         EXPECT_EQ(s.end(), r::kOk);
     }
 }
