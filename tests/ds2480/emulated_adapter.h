@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "adapter/ds2480/ds2480_port.h"
+#include "support/deadline_margin.h"
 #include "support/two_sensor_adapter.h"
 #include "tools/ds2480emu/pty_server.h"
 #include "tools/ds2480emu/sensors.h"
@@ -20,7 +21,7 @@ class EmulatedAdapter : public TwoSensorAdapter {
     static constexpr std::int16_t kType = ds2480::kPortTypeNumber;
     static constexpr std::chrono::milliseconds kTimeout{400};
     // What a loaded machine may add to an operation's own deadline.
-    static constexpr std::chrono::seconds kMargin{5};
+    static constexpr std::chrono::seconds kMargin = kDeadlineMargin;
     // Upper bound on a reading that fails: setup may run into its deadline
     // twice, any other operation once.
     static constexpr auto kLongestFailure = 2 * kTimeout + kMargin;

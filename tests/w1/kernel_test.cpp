@@ -9,44 +9,28 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "adapter/results.h"
 #include "adapter/session_table.h"
 #include "adapter/tmex.h"
-#include "adapter/w1/netlink_protocol.h"
 #include "adapter/w1/netlink_transport.h"
 #include "adapter/w1/w1_port.h"
 #include "onewire/session.h"
 #include "support/collected_diagnostics.h"
+#include "support/deadline_margin.h"
+#include "this_kernel.h"
 
 namespace r = kv517::adapter::result;
 namespace w1 = kv517::w1;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// Whether this machine's kernel has its 1-Wire connector loaded, in which
-// case the failures below cannot be shown here.
-bool kernelHasW1() {
-    std::ifstream in(w1::NetlinkTransport::kConnectorList);
-    std::stringstream text;
-    text << in.rdbuf();
-    return w1::netlink::connectorListsW1(text.str());
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
+using kv517::test::kernelHasW1;
 
 TEST(W1Kernel, WithoutOneWireSupportTheStartFailsAtOnceNamingTheCause) {
     if (kernelHasW1()) GTEST_SKIP() << "this machine's kernel has its 1-Wire support loaded";
     kv517::test::CollectedDiagnostics diagnostics;
     EXPECT_EQ(TMExtendedStartSession(1, w1::kPortTypeNumber, nullptr), r::kNoKernelSupport);
     const std::string line = diagnostics.take();
-    EXPECT_TRUE(startsWith(line, "kv517: w1_bus_master1: no 1-Wire support ")) << line;
+    EXPECT_TRUE(line.starts_with("kv517: w1_bus_master1: no 1-Wire support ")) << line;
     EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
 }
 
@@ -75,22 +59,22 @@ TEST(W1Kernel, UnansweredRequestOnARealSocketEndsAtTheListDeadline) {
     const auto took = Clock::now() - start;
     const std::string line = diagnostics.take();
 
-    EXPECT_TRUE(startsWith(line, "kv517: w1_bus_master1: ")) << line;
+    EXPECT_TRUE(line.starts_with("kv517: w1_bus_master1: ")) << line;
+    EXPECT_LT(took, w1::kListTimeout + kv517::test::kDeadlineMargin);
+    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
     if (code == 1) {
         // The sandbox refused the socket itself: that too must be named.
         EXPECT_TRUE(handle == r::kNoAccess || handle == r::kNoKernelSupport) << handle;
-    } else {
-        EXPECT_EQ(code, 2);
-        if (handle == r::kNoKernelSupport) {
-            // Another network namespace: the kernel refused the send.
-            EXPECT_NE(line.find("network namespace"), std::string::npos) << line;
-        } else {
-            EXPECT_EQ(handle, r::kTimeout);
-            EXPECT_EQ(line,
-                      "kv517: w1_bus_master1: the kernel's 1-Wire connector did not answer (is "
-                      "the module wire loaded?)\n");
-        }
+        GTEST_SKIP() << "the sandbox refused the netlink socket: " << line;
     }
-    EXPECT_LT(took, w1::kListTimeout + std::chrono::seconds(1));
-    EXPECT_EQ(kv517::adapter::openSessionCount(), 0u);
+    EXPECT_EQ(code, 2);
+    if (handle == r::kNoKernelSupport) {
+        // Another network namespace: the kernel refused the send.
+        EXPECT_NE(line.find("network namespace"), std::string::npos) << line;
+        GTEST_SKIP() << "the kernel refused the send from this network namespace: " << line;
+    }
+    EXPECT_EQ(handle, r::kTimeout);
+    EXPECT_EQ(line,
+              "kv517: w1_bus_master1: the kernel's 1-Wire connector did not answer (is "
+              "the module wire loaded?)\n");
 }

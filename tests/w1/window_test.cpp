@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "adapter/w1/netlink_protocol.h"
-#include "adapter/w1/netlink_transport.h"
 #include "kernel_bus.h"
 #include "support/adapter_window.h"
 #include "support/collected_diagnostics.h"
+#include "this_kernel.h"
 
 using kv517::test::kSessionErrorBox;
 using kv517::test::readErrorBox;
@@ -35,10 +31,7 @@ TEST_F(W1Window, SearchDuringAReadingShowsTheStepItBroke) {
 }
 
 TEST(W1WindowOnThisKernel, WithoutKernelSupportTheSessionMessageComesWithItsCause) {
-    std::ifstream in(kv517::w1::NetlinkTransport::kConnectorList);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (kv517::w1::netlink::connectorListsW1(text.str()))
+    if (kv517::test::kernelHasW1())
         GTEST_SKIP() << "this machine's kernel has its 1-Wire support loaded";
 
     WindowHarness h;
@@ -50,7 +43,7 @@ TEST(W1WindowOnThisKernel, WithoutKernelSupportTheSessionMessageComesWithItsCaus
     kv517::test::CollectedDiagnostics diagnostics;
     WindowHarness::click(h.window->buDoIt);
     const std::string lines = diagnostics.take();
-    EXPECT_EQ(lines.rfind("kv517: w1_bus_master1: no 1-Wire support ", 0), 0u) << lines;
+    EXPECT_TRUE(lines.starts_with("kv517: w1_bus_master1: no 1-Wire support ")) << lines;
     EXPECT_EQ(h.boxTexts(), (std::vector<std::string>{kSessionErrorBox, kSessionErrorBox}));
     EXPECT_EQ(h.line(9), "One moment...  One moment...  --at--  14/03/2024 14:05:00 <br>");
 }
