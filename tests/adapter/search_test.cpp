@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "adapter/bus/crc8.h"
 #include "adapter/bus/demo_population.h"
@@ -201,8 +203,18 @@ TEST_F(SimTest, SearchCountsBeyondCapacityAndChecksItsArguments) {
 }
 
 TEST_F(SimTest, SensorsFoundBySearchReadLikeAnyOther) {
-    for (const RomCode& rom :
-         {bus::DemoPopulation::demoB20Rom(), bus::DemoPopulation::demoS20Rom()}) {
+    const std::int32_t handle = TMExtendedStartSession(sim::kDemoPort, sim::kType, nullptr);
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(TMSetup(handle), result::kOk);
+    std::array<RomCode, 4> found{};
+    const std::int16_t count = TMSearch(handle, found.data(), 4);
+    ASSERT_EQ(TMEndSession(handle), result::kOk);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(
+        std::set<RomCode>(found.begin(), found.begin() + count),
+        (std::set<RomCode>{bus::DemoPopulation::demoB20Rom(), bus::DemoPopulation::demoS20Rom()}));
+    for (const RomCode& rom : std::vector<RomCode>(found.begin(), found.begin() + count)) {
+        SCOPED_TRACE(::testing::PrintToString(rom));
         const ReadTrace trace = readSensor(sim::kDemoPort, rom);
         const auto pad = trace.bytes();
         EXPECT_EQ(bus::crc8(pad), 0);
