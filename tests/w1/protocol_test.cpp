@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "adapter/w1/netlink_protocol.h"
+#include "support/case_name.h"
 
 namespace nl = kv517::w1::netlink;
 using Bytes = std::vector<std::uint8_t>;
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, W1ProtocolOverrun,
                                            Corruption{"CnLenPastTheNlmsg", 32, 40, false},
                                            Corruption{"MsgLenPastTheCn", 38, 20, false},
                                            Corruption{"CmdLenPastTheMsg", 54, 9, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kv517::test::CaseName());
 
 TEST(W1Protocol, ConnectorListNamesTheOneWireCallback) {
     struct Case {

@@ -14,6 +14,7 @@
 #include "adapter/tmex.h"
 #include "kernel_bus.h"
 #include "onewire/read_transaction.h"
+#include "support/case_name.h"
 #include "support/collected_diagnostics.h"
 
 namespace r = kv517::adapter::result;
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   r::kPortLost, ""},
         FaultCase{"KernelStopsAnswering", [](KernelBus& k) { k.kernel.setSilent(true); }, true, 0,
                   0, 4, r::kTimeout, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 struct SearchCase {
     const char* name;
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"BeforeReadScratchpad", 4, 8, r::kBusSearched},
                       SearchCase{"BeforeTheFirstByte", 5, 9, r::kBusSearched},
                       SearchCase{"BeforeTheSecondByte", 6, 10, r::kBusSearched}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kv517::test::CaseName());
 
 // The DS2490 driver reports presence on every reset, and touches cannot tell
 // a missing device: an empty bus passes the selection and reads all ones,
@@ -164,9 +165,9 @@ TEST(W1Backend, Ds2490OnAnEmptyBusFailsTheScratchpadCrc) {
 struct BusSearchCase {
     const char* name;
     std::function<void(KernelBus&)> arrange;
-    std::int16_t result;  // what TMSearch returns
-    bool bothSensors;     // the two sensors are what it found
-    bool causeLine;       // a code was dropped and said so
+    std::int16_t result;     // what TMSearch returns
+    bool bothSensors;        // the two sensors are what it found
+    const char* causeLines;  // what it said about codes it dropped
 };
 
 void PrintTo(const BusSearchCase& c, std::ostream* os) { *os << c.name; }
@@ -188,7 +189,7 @@ TEST_P(W1BackendBusSearch, ListsTheGoodCodes) {
         EXPECT_EQ(std::set<kv517::RomCode>(found.begin(), found.begin() + 2),
                   (std::set<kv517::RomCode>{k.b20Rom, k.s20Rom}));
     }
-    EXPECT_EQ(!diagnostics.take().empty(), c.causeLine);
+    EXPECT_EQ(diagnostics.take(), c.causeLines);
     const std::vector<nl::Command> search{{nl::Cmd::Search, {}}};
     EXPECT_EQ(k.kernel.commandLog(), std::vector<std::vector<nl::Command>>{search});
     EXPECT_EQ(TMEndSession(session), 1);
@@ -197,10 +198,10 @@ TEST_P(W1BackendBusSearch, ListsTheGoodCodes) {
 INSTANTIATE_TEST_SUITE_P(
     Buses, W1BackendBusSearch,
     ::testing::Values(
-        BusSearchCase{"BothSensors", [](KernelBus&) {}, 2, true, false},
+        BusSearchCase{"BothSensors", [](KernelBus&) {}, 2, true, ""},
         BusSearchCase{"EmptyBus",
                       [](KernelBus& k) { k.kernel.withBus([](auto& b) { b.detachAll(); }); }, 0,
-                      false, false},
+                      false, ""},
         BusSearchCase{"CorruptRomCrcLeftOut",
                       [](KernelBus& k) {
                           auto rom = kv517::bus::makeRom(kv517::kFamilyDs18b20, 0x1234'5678u);
@@ -209,10 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                               b.attach(std::make_shared<kv517::bus::Ds18b20>(rom));
                           });
                       },
-                      2, true, true},
+                      2, true,
+                      "kv517: bus search: 1 ROM code failed the CRC check and was left out "
+                      "(noise on the bus?)\n"},
         BusSearchCase{"ErrorStatus", [](KernelBus& k) { k.kernel.setCommandStatus(EINVAL); },
-                      r::kKernelRefused, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      r::kKernelRefused, false, ""}),
+    kv517::test::CaseName());
 
 TEST(W1Backend, PortZeroAndTrafficBeforeSetupAreRefused) {
     KernelBus k;
