@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "adapter/results.h"
@@ -148,6 +149,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"BeforeTheFirstByte", 5, 9, r::kBusSearched},
                       SearchCase{"BeforeTheSecondByte", 6, 10, r::kBusSearched}),
     kv517::test::CaseName());
+
+// Where the search count cannot be read, nothing tells a reading that the
+// kernel searched between two of its messages: both sensors still read, yet
+// a search just before Read Scratchpad goes unnoticed: the scratchpad read
+// is that of the sensor the search ended on, the DS18B20, which was never
+// told to convert and still holds its power-on 85 degC, with a good CRC.
+TEST(W1Backend, WithTheSearchCountHiddenASearchGoesUnnoticed) {
+    {
+        KernelBus k;
+        k.kernel.setSearchCountHidden(true);
+        ASSERT_EQ(k.kernel.visibleSearchCount(), std::nullopt);
+        kv517::test::expectRawReadings(k);
+    }
+    KernelBus k;
+    k.kernel.setSearchCountHidden(true);
+    k.kernel.searchBeforeMessage(4);
+    const Reading got = k.read(k.s20Rom);
+    EXPECT_EQ(k.kernel.searchCount(), 1u);
+    EXPECT_EQ(got.readError, 0);
+    EXPECT_EQ(got.adapterResult, kUntouched);
+    EXPECT_EQ(got.msb, 0x05);
+    EXPECT_EQ(got.lsb, 0x50);
+}
 
 // The DS2490 driver reports presence on every reset, and touches cannot tell
 // a missing device: an empty bus passes the selection and reads all ones,
