@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <filesystem>
 
-#include "support/other_user.h"
+#include "support/planted.h"
 #include "support/window_harness.h"
 
 using kv517::app::BoxKind;
@@ -142,11 +142,9 @@ TEST(Loop, LinkPlantedByAnotherUserFailsThePass) {
     const std::filesystem::path shared = h.folder() + "/shared";
     const std::string mine = h.folder() + "/mine.txt";
     const std::string path = (shared / "report.htm").string();
-    std::filesystem::create_directory(shared);
-    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    kv517::test::makeSharedFolder(shared);
     std::ofstream(mine) << "mine\n";
-    std::filesystem::create_symlink(mine, path);
-    ASSERT_EQ(::lchown(path.c_str(), other->uid, other->gid), 0);
+    ASSERT_NO_FATAL_FAILURE(kv517::test::plantLink(*other, mine, path));
     h.writeValidSettings(kPort, "c", path);
     auto& w = h.start();
     attachSensors();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fileio/replace_file.h"
-#include "support/other_user.h"
+#include "support/planted.h"
 #include "support/scratch_folder.h"
 
 namespace kv517::test {
@@ -98,13 +98,10 @@ TEST_F(RewriteInPlace, LeavesAnotherUsersEntriesInASharedFolderAlone) {
     const std::optional<OtherUser> other = otherUser();
     if (!other) GTEST_SKIP() << whyNoOtherUser();
     const fs::path shared = dir / "shared";
-    fs::create_directory(shared);
-    fs::permissions(shared, fs::perms(01777));
+    makeSharedFolder(shared);
     writeBytes(path(), oldBytes);
-    fs::create_symlink("../page", shared / "planted");
-    ASSERT_EQ(::lchown((shared / "planted").c_str(), other->uid, other->gid), 0);
-    writeBytes(shared / "theirs", oldBytes);
-    ASSERT_EQ(::chown((shared / "theirs").c_str(), other->uid, other->gid), 0);
+    ASSERT_NO_FATAL_FAILURE(plantLink(*other, "../page", shared / "planted"));
+    ASSERT_NO_FATAL_FAILURE(plantFile(*other, shared / "theirs", oldBytes));
 
     EXPECT_EQ(rewriteInPlace((shared / "planted").string(), newBytes, {.followLinks = true}),
               ReplaceResult::CannotCreate);

@@ -16,7 +16,7 @@
 #include "report/history.h"
 #include "report/report_file.h"
 #include "support/case_name.h"
-#include "support/other_user.h"
+#include "support/planted.h"
 #include "support/scratch_folder.h"
 
 namespace kv517::test {
@@ -35,15 +35,13 @@ struct Scene {
         fs::create_symlink(target, at);
     }
     void othersLink(const std::string& target, const fs::path& at) const {
-        fs::create_symlink(target, at);
-        EXPECT_EQ(::lchown(at.c_str(), other.uid, other.gid), 0);
+        plantLink(other, target, at);
     }
     void handSharedFolderToOther() const {
         EXPECT_EQ(::chown(shared.c_str(), other.uid, other.gid), 0);
     }
     void othersFile(const fs::path& at, const std::string& bytes) const {
-        writeBytes(at, bytes);
-        EXPECT_EQ(::chown(at.c_str(), other.uid, other.gid), 0);
+        plantFile(other, at, bytes);
         EXPECT_EQ(::chmod(at.c_str(), 0666), 0);
     }
 };
@@ -90,9 +88,8 @@ class SharedFolderSave : public ScratchFolder, public ::testing::WithParamInterf
         const std::optional<OtherUser> other = otherUser();
         if (!other) GTEST_SKIP() << whyNoOtherUser();
         scene.emplace(Scene{dir, *other});
-        for (const fs::path& folder : {scene->shared, scene->mine, scene->open})
-            fs::create_directory(folder);
-        fs::permissions(scene->shared, fs::perms(01777));
+        makeSharedFolder(scene->shared);
+        for (const fs::path& folder : {scene->mine, scene->open}) fs::create_directory(folder);
         fs::permissions(scene->open, fs::perms(0777));
         writeBytes(scene->mine / "notes.txt", oldBytes);
     }

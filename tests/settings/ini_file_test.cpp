@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/other_user.h"
+#include "support/planted.h"
 #include "temp_dir.h"
 
 namespace kv517::settings {
@@ -121,13 +121,11 @@ TEST_F(IniFileTest, AnotherUsersLinkInASharedFolderIsNotReplaced) {
     const fs::path shared = dir.path() / "shared";
     const fs::path secret = dir.path() / "private" / "notes.txt";
     fs::create_directories(secret.parent_path());
-    fs::create_directory(shared);
     fs::permissions(secret.parent_path(), fs::perms(0700));
-    fs::permissions(shared, fs::perms(01777));
+    test::makeSharedFolder(shared);
     writeFile(secret.string(), "private notes\n");
     const fs::path planted = shared / "kv517ini.txt";
-    fs::create_symlink(secret, planted);
-    ASSERT_EQ(::lchown(planted.c_str(), other->uid, other->gid), 0);
+    ASSERT_NO_FATAL_FAILURE(test::plantLink(*other, secret, planted));
 
     IniFile settings(planted.string());
     try {

@@ -19,19 +19,11 @@
 #include <vector>
 
 #include "fileio/fd.h"
+#include "support/file_bytes.h"
 
 namespace kv517::test {
 
 namespace fs = std::filesystem;
-
-inline std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Its listing shows any temporary file left behind.
 class ScratchFolder : public ::testing::Test {
