@@ -23,8 +23,9 @@
 #include "app/command_line.h"
 #include "ds2480/emulated_adapter.h"
 #include "settings/chip_id.h"
-#include "settings/temp_dir.h"
 #include "support/case_name.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 #include "w1/kernel_bus.h"
 
 extern char** environ;
@@ -33,8 +34,9 @@ namespace kv517::test {
 namespace {
 
 using app::SensorReading;
-using settings::testing::TempDir;
-using settings::testing::writeFile;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
 
 const RomCode kB20{0x28, 0x9B, 0x4A, 0x1C, 0x07, 0x00, 0x00, 0x53};
 const RomCode kS20{0x10, 0x2C, 0x3B, 0xFF, 0x00, 0x08, 0x00, 0x59};
@@ -124,7 +126,7 @@ std::string settingsFor(const std::string& type, const std::string& port,
 class ListSensors : public ::testing::Test {
   protected:
     Outcome listWith(const std::string& settings) {
-        writeFile(path, settings);
+        writeBytes(path, settings);
         return listSensors(path);
     }
 
@@ -261,8 +263,8 @@ Outcome runProgram(const std::vector<std::string>& args, const std::string& fold
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = settings::testing::readFile(outPath);
-    run.err = settings::testing::readFile(errPath);
+    run.out = readBytes(outPath);
+    run.err = readBytes(errPath);
     return run;
 }
 
@@ -274,7 +276,7 @@ TEST(ListSensorsProgram, RunsWithoutADisplayThroughTheEmulatedAdapter) {
     });
     server.start();
     const std::string settings = dir.file("kv517ini.txt");
-    writeFile(settings, settingsFor("5", "0", server.slavePath()));
+    writeBytes(settings, settingsFor("5", "0", server.slavePath()));
 
     const Outcome listed = runProgram({"--list-sensors", "--settings", settings}, dir.path());
     EXPECT_EQ(listed.status, app::kExitListed) << listed.err;
@@ -282,7 +284,7 @@ TEST(ListSensorsProgram, RunsWithoutADisplayThroughTheEmulatedAdapter) {
               settings::chipIdFromRom(kSwitch) + " family 3A, not a temperature sensor\n");
     server.stop();
 
-    writeFile(settings, settingsFor("99", "3"));
+    writeBytes(settings, settingsFor("99", "3"));
     const Outcome empty = runProgram({"--settings=" + settings, "--list-sensors"}, dir.path());
     EXPECT_EQ(empty.status, app::kExitBusEmpty);
     EXPECT_EQ(empty.out, "");

@@ -61,7 +61,7 @@ TEST(Loop, PassWithSensorsOffStampsAndSaves) {
     for (int slot = 0; slot < 9; ++slot)
         EXPECT_EQ(h.line(9 + slot), "t" + std::to_string(slot) + "<br>");
     EXPECT_EQ(kv517::sim::callCount(kv517::sim::Op::StartSession), 0);
-    const std::string file = WindowHarness::readFile(h.reportPath());
+    const std::string file = kv517::test::readBytes(h.reportPath());
     EXPECT_EQ(file, expectedFile(h));
     EXPECT_EQ(file.substr(0, 8), "<html>\r\n");
     EXPECT_EQ(file.substr(file.size() - 9), "</html>\r\n");
@@ -94,7 +94,7 @@ TEST(Loop, HistoryRingThroughNinthAndTenthPass) {
     EXPECT_EQ(h.line(9), history + "14:50:00 <br>");
     EXPECT_EQ(h.line(10), "^^^ Newest<br>");
     EXPECT_EQ(h.line(11), history + "14:15:00 <br>");
-    EXPECT_EQ(WindowHarness::readFile(h.reportPath()), expectedFile(h));
+    EXPECT_EQ(kv517::test::readBytes(h.reportPath()), expectedFile(h));
     EXPECT_TRUE(h.boxes.empty());
     // Passes leave no undo steps behind to pile up, or to undo them away.
     EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0);
@@ -128,7 +128,7 @@ TEST(Loop, FailedSaveKeepsTheSlotForTheNextPass) {
     EXPECT_EQ(w.ringIndex(), 1);
     EXPECT_EQ(h.line(9), "25.06  25.00  --at--  14/03/2024 14:05:10 <br>");
     EXPECT_EQ(h.line(10), "^^^ Newest<br>");
-    EXPECT_EQ(WindowHarness::readFile(path), expectedFile(h));
+    EXPECT_EQ(kv517::test::readBytes(path), expectedFile(h));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
@@ -152,7 +152,7 @@ TEST(Loop, LinkPlantedByAnotherUserFailsThePass) {
     ASSERT_EQ(h.boxes.size(), 1u);
     EXPECT_EQ(h.boxTexts()[0], "Cannot create file " + path + ".");
     EXPECT_EQ(w.ringIndex(), 0);
-    EXPECT_EQ(WindowHarness::readFile(mine), "mine\n");
+    EXPECT_EQ(kv517::test::readBytes(mine), "mine\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
 }
 
@@ -252,7 +252,7 @@ TEST(Loop, UserTypingStaysUndoableWhilePassesLeaveNoUndoStep) {
     w.Timer1.fire();
     EXPECT_EQ(h.line(5), "- - - - 14/03/2024 14:05:00 ");
     EXPECT_FALSE(document->isUndoAvailable());
-    EXPECT_NE(WindowHarness::readFile(h.reportPath()).find("<br><br>mine\r\n"), std::string::npos);
+    EXPECT_NE(kv517::test::readBytes(h.reportPath()).find("<br><br>mine\r\n"), std::string::npos);
 
     // Typing after the pass undoes back to the pass's text, never past it.
     type(w.Memo1, " too");

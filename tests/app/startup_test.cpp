@@ -191,12 +191,12 @@ TEST(Startup, DefaultFileCannotBeWritten) {
 TEST(Startup, QuitEndsWithoutTouchingAnyFile) {
     WindowHarness h;
     h.writeValidSettings(kv517::sim::kDemoPort);
-    const std::string before = WindowHarness::readFile(h.settingsPath());
+    const std::string before = kv517::test::readBytes(h.settingsPath());
     auto& w = h.start();
     WindowHarness::click(w.buQuit);
     EXPECT_TRUE(Toolkit::endRequested());
     EXPECT_TRUE(h.boxes.empty());
-    EXPECT_EQ(WindowHarness::readFile(h.settingsPath()), before);
+    EXPECT_EQ(kv517::test::readBytes(h.settingsPath()), before);
     EXPECT_FALSE(std::filesystem::exists(h.reportPath()));
     EXPECT_EQ(kv517::sim::callCount(kv517::sim::Op::StartSession), 0);
 }

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "adapter/ds2480/serial_transport.h"
@@ -21,6 +19,8 @@
 #include "onewire/session.h"
 #include "support/case_name.h"
 #include "support/collected_diagnostics.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace r = kv517::adapter::result;
 using kv517::test::EmulatedAdapter;
@@ -178,11 +178,9 @@ TEST(Ds2480PtyDeathTest, NoPermissionNamesTheGroupToJoin) {
 }
 
 TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("kv517-ds2480-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string plainFile = (dir / "not-a-tty").string();
-    std::ofstream(plainFile) << "x";
+    const kv517::test::TempDir dir;
+    const std::string plainFile = dir.file("not-a-tty");
+    kv517::test::writeBytes(plainFile, "x");
 
     struct Case {
         std::string device;
@@ -211,7 +209,6 @@ TEST(Ds2480Pty, StartFailuresNameTheDeviceAndTheCause) {
         EXPECT_EQ(got.sessionCode, 1);
         EXPECT_EQ(got.handle, c.result);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Ds2480Pty, OpenErrorsSortIntoTheCausesAUserCanFix) {

@@ -58,5 +58,5 @@ TEST_F(Ds2480Window, UnpluggedOrBusyAdapterGivesTheSessionMessage) {
     (void)diagnostics.take();
     EXPECT_EQ(h.boxTexts(), (std::vector<std::string>{kSessionErrorBox, kSessionErrorBox}));
     EXPECT_EQ(h.line(9), "One moment...  One moment...  --at--  14/03/2024 14:05:00 <br>");
-    EXPECT_NE(WindowHarness::readFile(h.reportPath()).find(h.line(9)), std::string::npos);
+    EXPECT_NE(kv517::test::readBytes(h.reportPath()).find(h.line(9)), std::string::npos);
 }

@@ -5,27 +5,29 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "ini_samples.h"
 #include "settings/chip_id.h"
 #include "settings/ini_file.h"
 #include "settings/keys.h"
 #include "settings/number_rule.h"
 #include "settings/settings_rules.h"
-#include "temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace kv517::settings {
 namespace {
 
-using testing::readFile;
+using test::readBytes;
+using test::TempDir;
 using testing::shown;
-using testing::TempDir;
 
 TEST(DefaultSettings, MatchesTheGoldenFileByteForByte) {
     TempDir dir;
     const std::string path = dir.file(kIniFileName);
     WriteDefaultSettings(path);
-    const std::string expected = readFile(KV517_TEST_DATA_DIR "/default_kv517ini.txt");
+    const std::string expected = readBytes(KV517_TEST_DATA_DIR "/default_kv517ini.txt");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(readFile(path), expected) << "written:\n" << shown(readFile(path));
+    EXPECT_EQ(readBytes(path), expected) << "written:\n" << shown(readBytes(path));
 }
 
 // The placeholders must fail at the next start, and the keys must be the

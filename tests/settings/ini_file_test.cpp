@@ -9,15 +9,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "ini_samples.h"
+#include "support/file_bytes.h"
 #include "support/planted.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kv517::settings {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
 
 class IniFileTest : public ::testing::Test {
   protected:
@@ -57,15 +59,16 @@ TEST_F(IniFileTest, ReadIntegerTakesCStyleHexAndDefaultsOtherwise) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        writeFile(path, std::string("[output]\r\nfreq=") + c.text + "\r\n");
+        writeBytes(path, std::string("[output]\r\nfreq=") + c.text + "\r\n");
         EXPECT_EQ(ini.readInteger("output", "freq", -7), c.expected);
     }
-    writeFile(path, "[output]\r\n");
+    writeBytes(path, "[output]\r\n");
     EXPECT_EQ(ini.readInteger("output", "freq", -7), -7);
 }
 
 TEST_F(IniFileTest, ValuesArriveAsThroughAOneKilobyteBuffer) {
-    writeFile(path, "[a]\nlong=" + std::string(5000, 'v') + "\n" + std::string("nul=ab\0cd\n", 10));
+    writeBytes(path,
+               "[a]\nlong=" + std::string(5000, 'v') + "\n" + std::string("nul=ab\0cd\n", 10));
     EXPECT_EQ(ini.readString("a", "long", ""), std::string(kMaxValueLength, 'v'));
     EXPECT_EQ(ini.readString("a", "nul", ""), "ab");
 }
@@ -74,16 +77,16 @@ TEST_F(IniFileTest, WritesCreateEditAndKeepTheFileStyle) {
     ini.writeString("Adapter", "type", "7");
     ini.writeInteger("adapter", "port", -2147483647 - 1);
     ini.writeString("ADAPTER", "TYPE", "8");
-    EXPECT_EQ(readFile(path), "[Adapter]\r\ntype=8\r\nport=-2147483648\r\n");
+    EXPECT_EQ(readBytes(path), "[Adapter]\r\ntype=8\r\nport=-2147483648\r\n");
 
-    writeFile(path, "; kept\n[chips]\n0=old\n");
+    writeBytes(path, "; kept\n[chips]\n0=old\n");
     ini.writeString("chips", "0", "5E0000071C4A9B28");
-    EXPECT_EQ(readFile(path), "; kept\n[chips]\n0=5E0000071C4A9B28\n");
+    EXPECT_EQ(readBytes(path), "; kept\n[chips]\n0=5E0000071C4A9B28\n");
     EXPECT_EQ(entriesInDir(), 1u) << "no temporary file left behind";
 }
 
 TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
-    writeFile(path, "[a]\nk=1\n");
+    writeBytes(path, "[a]\nk=1\n");
     ::chmod(path.c_str(), 0640);
     ini.writeString("a", "k", "2");
     struct stat st {};
@@ -105,10 +108,10 @@ TEST_F(IniFileTest, FailedWriteSaysWhereAndLeavesThingsAsTheyWere) {
     // Even root cannot create files here, so the temporary file fails.
     IniFile inProc("/proc/kv517ini.txt");
     EXPECT_THROW(inProc.writeInteger("output", "freq", 30), std::runtime_error);
-    const std::string comm = readFile("/proc/self/comm");
+    const std::string comm = readBytes("/proc/self/comm");
     IniFile existing("/proc/self/comm");
     EXPECT_THROW(existing.writeString("a", "k", "v"), std::runtime_error);
-    EXPECT_EQ(readFile("/proc/self/comm"), comm);
+    EXPECT_EQ(readBytes("/proc/self/comm"), comm);
 }
 
 // A link another user planted at the settings path in a shared folder is
@@ -123,7 +126,7 @@ TEST_F(IniFileTest, AnotherUsersLinkInASharedFolderIsNotReplaced) {
     fs::create_directories(secret.parent_path());
     fs::permissions(secret.parent_path(), fs::perms(0700));
     test::makeSharedFolder(shared);
-    writeFile(secret.string(), "private notes\n");
+    writeBytes(secret.string(), "private notes\n");
     const fs::path planted = shared / "kv517ini.txt";
     ASSERT_NO_FATAL_FAILURE(test::plantLink(*other, secret, planted));
 
@@ -135,7 +138,7 @@ TEST_F(IniFileTest, AnotherUsersLinkInASharedFolderIsNotReplaced) {
         EXPECT_STREQ(e.what(), ("Unable to write to " + planted.string()).c_str());
     }
     EXPECT_EQ(fs::read_symlink(planted), secret);
-    EXPECT_EQ(readFile(secret.string()), "private notes\n");
+    EXPECT_EQ(readBytes(secret.string()), "private notes\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
@@ -146,7 +149,7 @@ TEST_F(IniFileTest, AnyContentReadsSafely) {
     for (int round = 0; round < 300; ++round) {
         const std::string content = testing::randomIniText(random, 600);
         SCOPED_TRACE(testing::shown(content));
-        writeFile(path, content);
+        writeBytes(path, content);
         EXPECT_LE(ini.readString("a", "k", "d").size(), kMaxValueLength);
         (void)ini.readInteger("a", "k", 0);
         if (round % 30 == 0) {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ini_samples.h"
 #include "support/case_name.h"
-#include "temp_dir.h"
 
 namespace kv517::settings {
 namespace {

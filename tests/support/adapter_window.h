@@ -49,8 +49,7 @@ class AdapterWindow : public ::testing::Test {
         WindowHarness::click(h.window->buDoIt);
         const std::string history = "25.06  25.00  --at--  14/03/2024 14:05:00 <br>";
         EXPECT_EQ(h.line(9), history);
-        EXPECT_NE(WindowHarness::readFile(h.reportPath()).find(history + "\r\n"),
-                  std::string::npos);
+        EXPECT_NE(kv517::test::readBytes(h.reportPath()).find(history + "\r\n"), std::string::npos);
         EXPECT_TRUE(h.boxTexts().empty()) << h.boxTexts().front();
     }
 

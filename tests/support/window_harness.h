@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "app/program.h"
 #include "app/toolkit.h"
 #include "onewire/ticks.h"
+#include "support/file_bytes.h"
 
 namespace kv517::test {
 
@@ -92,13 +92,6 @@ class WindowHarness {
         std::vector<std::string> texts;
         for (const app::BoxShown& b : boxes) texts.push_back(b.text.toStdString());
         return texts;
-    }
-
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     QTemporaryDir dir;

@@ -4,11 +4,8 @@
 // answers must end at the master list's short deadline.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 
 #include "adapter/results.h"
 #include "adapter/session_table.h"
@@ -18,6 +15,8 @@
 #include "onewire/session.h"
 #include "support/collected_diagnostics.h"
 #include "support/deadline_margin.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 #include "this_kernel.h"
 
 namespace r = kv517::adapter::result;
@@ -38,14 +37,9 @@ TEST(W1Kernel, WithoutOneWireSupportTheStartFailsAtOnceNamingTheCause) {
 // kernel takes and never answers.
 TEST(W1Kernel, UnansweredRequestOnARealSocketEndsAtTheListDeadline) {
     if (kernelHasW1()) GTEST_SKIP() << "this machine's kernel would answer";
-    const std::string list = (std::filesystem::temp_directory_path() /
-                              ("kv517-w1-connector-" + std::to_string(::getpid())))
-                                 .string();
-    std::ofstream(list) << "Name            ID\nw1              3:1\n";
-    struct Remove {
-        std::string path;
-        ~Remove() { std::filesystem::remove(path); }
-    } remove{list};
+    const kv517::test::TempDir dir;
+    const std::string list = dir.file("connectors");
+    kv517::test::writeBytes(list, "Name            ID\nw1              3:1\n");
     w1::ScopedTransportFactory seam([list] {
         auto opened = w1::NetlinkTransport::open(list);
         return w1::OpenedTransport{std::move(opened.transport), opened.error, opened.sysErrno};
