@@ -7,17 +7,14 @@
 #include <vector>
 
 namespace kv517::adapter {
-namespace {
 
-DiagnosticSink& currentSink() {
-    static DiagnosticSink sink;  // empty: standard error
+DiagnosticSink& diagnosticSinkSeam() {
+    static DiagnosticSink sink;
     return sink;
 }
 
-}  // namespace
-
 void diagnose(const std::string& line) {
-    const DiagnosticSink& sink = currentSink();
+    const DiagnosticSink& sink = diagnosticSinkSeam();
     if (sink) {
         sink(line);
     } else {
@@ -48,10 +45,5 @@ std::int32_t refuseStart(const std::string& where, const StartRefusal& refusal, 
     diagnose(line);
     return refusal.result;
 }
-
-ScopedDiagnosticSink::ScopedDiagnosticSink(DiagnosticSink sink)
-    : previous_(std::exchange(currentSink(), std::move(sink))) {}
-
-ScopedDiagnosticSink::~ScopedDiagnosticSink() { currentSink() = std::move(previous_); }
 
 }  // namespace kv517::adapter

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "common/scoped_seam.h"
+
 namespace kv517::adapter {
 
 using DiagnosticSink = std::function<void(const std::string& line)>;
@@ -30,16 +32,9 @@ struct StartRefusal {
 // refusal asks for it) and returns the refusal's result.
 std::int32_t refuseStart(const std::string& where, const StartRefusal& refusal, int sysErrno = 0);
 
-// Puts `sink` in place for as long as it lives, then restores the one before.
-class ScopedDiagnosticSink {
-  public:
-    explicit ScopedDiagnosticSink(DiagnosticSink sink);
-    ~ScopedDiagnosticSink();
-    ScopedDiagnosticSink(const ScopedDiagnosticSink&) = delete;
-    ScopedDiagnosticSink& operator=(const ScopedDiagnosticSink&) = delete;
-
-  private:
-    DiagnosticSink previous_;
-};
+// The sink in force; empty means standard error.
+DiagnosticSink& diagnosticSinkSeam();
+// Puts a sink in place for as long as it lives, then restores the one before.
+using ScopedDiagnosticSink = ScopedSeam<DiagnosticSink, &diagnosticSinkSeam>;
 
 }  // namespace kv517::adapter

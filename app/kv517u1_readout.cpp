@@ -48,14 +48,10 @@ void TKV517f1::FetchNDisplayTture(int sensor) {
                              QString::number(readError) + QStringLiteral(" , Dallas error: ") +
                              QString::number(adapterResult));
         tture = kFailedReading;
-    } else if (CurrentRom[0] == kv517::kFamilyDs18s20) {
-        tture = onewire::TtureFromFamily10(msb, lsb);
-    } else if (CurrentRom[0] == kv517::kFamilyDs18b20) {
-        tture = onewire::TtureFromFamily28(msb, lsb);
     } else {
         // Start-up admits no other family; treat one as a failed reading
         // rather than show a number that means nothing.
-        tture = kFailedReading;
+        tture = onewire::ttureOfFamily(CurrentRom[0], msb, lsb).value_or(kFailedReading);
     }
 
     // Stored only now, after the last box, so a read-out nested inside

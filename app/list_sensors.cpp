@@ -111,9 +111,8 @@ const char* sensorFamilyName(std::uint8_t family) {
 std::string describeDevice(const RomCode& rom, const std::optional<SensorReading>& reading) {
     const char* name = sensorFamilyName(rom[0]);
     if (name == nullptr || !reading) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        return std::string("family ") + kDigits[rom[0] >> 4] + kDigits[rom[0] & 0x0F] +
-               ", not a temperature sensor";
+        // The identity ends in the family code.
+        return "family " + settings::chipIdFromRom(rom).substr(14) + ", not a temperature sensor";
     }
     const SensorReading& r = *reading;
     if (r.sessionFailed != onewire::kSessionOk)
@@ -123,8 +122,7 @@ std::string describeDevice(const RomCode& rom, const std::optional<SensorReading
     if (r.readError != onewire::kReadOk && r.readError != onewire::kEndFailed)
         return std::string(name) + " not read (error " + std::to_string(r.readError) +
                ", Dallas error " + std::to_string(r.adapterResult) + ")";
-    const double celsius = rom[0] == kFamilyDs18b20 ? onewire::TtureFromFamily28(r.msb, r.lsb)
-                                                    : onewire::TtureFromFamily10(r.msb, r.lsb);
+    const double celsius = onewire::ttureOfFamily(rom[0], r.msb, r.lsb).value_or(0.0);
     return std::string(name) + " " + report::fixedText(celsius, ".") + " C";
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "common/scoped_seam.h"
+
 namespace kv517::app {
 
 enum class BoxKind { Message, Error };
@@ -59,20 +61,7 @@ class Toolkit {
     using BoxHandler = std::function<void(const BoxShown&)>;
 };
 
-// The toolkit's seams for tests. Each sets its seam for as long as it lives
-// and puts back what was there before when it goes.
-template <typename T, T& (*slot)()>
-class ScopedSeam {
-  public:
-    explicit ScopedSeam(T value = T{}) : previous_(std::exchange(slot(), std::move(value))) {}
-    ~ScopedSeam() { slot() = std::move(previous_); }
-    ScopedSeam(const ScopedSeam&) = delete;
-    ScopedSeam& operator=(const ScopedSeam&) = delete;
-
-  private:
-    T previous_;
-};
-
+// The toolkit's seams for tests, each with its scoped form.
 // What the seams set (toolkit.cpp); empty means the real thing.
 Toolkit::BoxHandler& boxHandlerSeam();
 std::function<QDateTime()>& clockSeam();

@@ -45,7 +45,7 @@ bool readOnce(const RomCode& rom, double& celsius) {
     std::uint8_t msb = 0, lsb = 0, readError = 0;
     std::int32_t adapterResult = 0;
     DMLReadTture(msb, lsb, readError, adapterResult, handle, rom);
-    celsius = rom[0] == kFamilyDs18s20 ? TtureFromFamily10(msb, lsb) : TtureFromFamily28(msb, lsb);
+    celsius = ttureOfFamily(rom[0], msb, lsb).value_or(0.0);
     return readError == kReadOk;
 }
 

@@ -42,7 +42,7 @@ long residentBytes() {
 void writeSettings(const std::string& folder, const std::string& reportPath) {
     std::ofstream out(folder + "/kv517ini.txt", std::ios::binary);
     for (const char* line :
-         {"[adapter]", "type=99", "port=0", "[chips]", "0=5E0000071C4A9B28", "1=A1000800FF3B2C10",
+         {"[adapter]", "type=99", "port=0", "[chips]", "0=530000071C4A9B28", "1=59000800FF3B2C10",
           "1Wire Enabled=y", "[units]", "tture=c", "[output]"})
         out << line << "\r\n";
     out << "pathandname=" << reportPath << "\r\nfreq=1\r\n";

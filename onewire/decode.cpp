@@ -25,6 +25,17 @@ double TtureFromFamily28(std::uint8_t msb, std::uint8_t lsb) {
     return static_cast<float>(value) * 0.0625f;
 }
 
+std::optional<double> ttureOfFamily(std::uint8_t family, std::uint8_t msb, std::uint8_t lsb) {
+    switch (family) {
+        case kFamilyDs18s20:
+            return TtureFromFamily10(msb, lsb);
+        case kFamilyDs18b20:
+            return TtureFromFamily28(msb, lsb);
+        default:
+            return std::nullopt;
+    }
+}
+
 float CelsiusToFahrenheit(float x) {
     const double product = static_cast<double>(x) * 1.8;
     const double sum = product + 32.0f;

@@ -7,18 +7,10 @@
 
 namespace kv517::onewire {
 
-namespace {
-// One thread uses these; an empty source means the system clock.
-struct Injected {
-    TickSource source;
-    TickSleeper sleeper;
-};
-
-Injected& injected() {
-    static Injected state;
+InjectedTicks& injectedTicksSeam() {
+    static InjectedTicks state;
     return state;
 }
-}  // namespace
 
 std::uint32_t systemTicks() {
     timespec now{};
@@ -29,12 +21,12 @@ std::uint32_t systemTicks() {
 }
 
 std::uint32_t currentTicks() {
-    const Injected& state = injected();
+    const InjectedTicks& state = injectedTicksSeam();
     return state.source ? state.source() : systemTicks();
 }
 
 void sleepTicks(std::uint32_t ms) {
-    const Injected& state = injected();
+    const InjectedTicks& state = injectedTicksSeam();
     if (!state.source)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     else if (state.sleeper)
@@ -42,12 +34,6 @@ void sleepTicks(std::uint32_t ms) {
 }
 
 ScopedTickSource::ScopedTickSource(TickSource source, TickSleeper sleeper)
-    : previousSource_(std::exchange(injected().source, std::move(source))),
-      previousSleeper_(std::exchange(injected().sleeper, std::move(sleeper))) {}
-
-ScopedTickSource::~ScopedTickSource() {
-    injected().source = std::move(previousSource_);
-    injected().sleeper = std::move(previousSleeper_);
-}
+    : ScopedSeam({std::move(source), std::move(sleeper)}) {}
 
 }  // namespace kv517::onewire

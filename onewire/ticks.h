@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/scoped_seam.h"
+
 namespace kv517::onewire {
 
 using TickSource = std::function<std::uint32_t()>;
@@ -21,20 +23,20 @@ std::uint32_t currentTicks();
 // calls that source's sleeper, or returns at once when it has none.
 void sleepTicks(std::uint32_t ms);
 
+// The source and sleeper in force, used by one thread.
+struct InjectedTicks {
+    TickSource source;
+    TickSleeper sleeper;
+};
+InjectedTicks& injectedTicksSeam();
+
 // Puts `source` (and `sleeper`) in place of the system clock for as long as
 // it lives, then the previous ones back. An empty source means the system
 // clock; a source without a sleeper never sleeps, so a wait on it passes as
 // fast as the source moves.
-class ScopedTickSource {
+class ScopedTickSource : public ScopedSeam<InjectedTicks, &injectedTicksSeam> {
   public:
     explicit ScopedTickSource(TickSource source, TickSleeper sleeper = {});
-    ~ScopedTickSource();
-    ScopedTickSource(const ScopedTickSource&) = delete;
-    ScopedTickSource& operator=(const ScopedTickSource&) = delete;
-
-  private:
-    TickSource previousSource_;
-    TickSleeper previousSleeper_;
 };
 
 }  // namespace kv517::onewire

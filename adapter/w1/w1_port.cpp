@@ -16,11 +16,6 @@ OpenedTransport openKernel() {
     return {std::move(opened.transport), opened.error, opened.sysErrno};
 }
 
-TransportFactory& currentFactory() {
-    static TransportFactory factory = openKernel;
-    return factory;
-}
-
 adapter::StartRefusal refusal(OpenError error) {
     namespace r = adapter::result;
     switch (error) {
@@ -51,7 +46,7 @@ adapter::OpenResult openPort(std::int32_t portNum) {
         result.result = adapter::result::kNoSuchPort;
         return result;
     }
-    OpenedTransport opened = currentFactory()();
+    OpenedTransport opened = transportFactorySeam()();
     if (!opened.transport) {
         result.result = adapter::refuseStart("w1_bus_master" + std::to_string(portNum),
                                              refusal(opened.error), opened.sysErrno);
@@ -67,9 +62,9 @@ adapter::OpenResult openPort(std::int32_t portNum) {
 
 const kv517::adapter::PortType kPortType{kPortTypeNumber, &openPort};
 
-ScopedTransportFactory::ScopedTransportFactory(TransportFactory factory)
-    : previous_(std::exchange(currentFactory(), std::move(factory))) {}
-
-ScopedTransportFactory::~ScopedTransportFactory() { currentFactory() = std::move(previous_); }
+TransportFactory& transportFactorySeam() {
+    static TransportFactory factory = openKernel;
+    return factory;
+}
 
 }  // namespace kv517::w1

@@ -33,6 +33,7 @@
 #include "adapter/port_session.h"
 #include "adapter/w1/netlink_transport.h"
 #include "adapter/w1/transport.h"
+#include "common/scoped_seam.h"
 
 namespace kv517::w1 {
 
@@ -57,18 +58,9 @@ struct OpenedTransport {
 
 using TransportFactory = std::function<OpenedTransport()>;
 
-// While it lives, sessions on port type 7 take their transport from
-// `factory` instead of opening the kernel's netlink connector; the factory
-// in place before comes back when it is destroyed.
-class ScopedTransportFactory {
-  public:
-    explicit ScopedTransportFactory(TransportFactory factory);
-    ~ScopedTransportFactory();
-    ScopedTransportFactory(const ScopedTransportFactory&) = delete;
-    ScopedTransportFactory& operator=(const ScopedTransportFactory&) = delete;
-
-  private:
-    TransportFactory previous_;
-};
+// Where sessions on port type 7 take their transport from: the kernel's
+// netlink connector unless a test has put a factory of its own in place.
+TransportFactory& transportFactorySeam();
+using ScopedTransportFactory = ScopedSeam<TransportFactory, &transportFactorySeam>;
 
 }  // namespace kv517::w1

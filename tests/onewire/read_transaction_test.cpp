@@ -175,8 +175,9 @@ const Pad kPads[] = {
     {"TemperatureBitFlipped", flipped(0, 0x01), kScratchpadCrcFailed},
     {"ConfigurationBitFlipped", flipped(4, 0x20), kScratchpadCrcFailed},
     {"CrcBitFlipped", flipped(8, 0x80), kScratchpadCrcFailed},
-    // A bus held low reads all zeros, whose CRC is 0 as well: no check can
-    // tell that from a reading of 0 degrees.
+    // A bus held low reads all zeros, whose CRC is 0 as well: the CRC check
+    // alone lets them through (the reserved bytes of a real scratchpad are
+    // never zero, and the reset before the read would have seen a short).
     {"AllZerosPassTheirCrc", std::vector<std::uint8_t>(9, 0x00), kReadOk},
 };
 
