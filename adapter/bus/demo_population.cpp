@@ -70,13 +70,8 @@ std::uint8_t DemoPopulation::touchByte(std::uint8_t out) {
             }
             state_ = out == kv517::kMatchRom ? State::MatchRom : State::Idle;
             return 0xFF;
-        case State::Search: {
-            std::uint8_t in = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (touchBit(((out >> bit) & 1) != 0)) in |= static_cast<std::uint8_t>(1u << bit);
-            }
-            return in;
-        }
+        case State::Search:
+            return touchByteAsSlots(out, [this](bool bit) { return touchBit(bit); });
         case State::MatchRom:
             match_[index_++] = out;
             if (index_ == match_.size()) {

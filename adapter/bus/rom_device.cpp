@@ -46,13 +46,8 @@ std::uint8_t RomDevice::touchByte(std::uint8_t out) {
             if (++index_ == rom_.size()) state_ = State::Function;
             return byte;
         }
-        case State::Search: {
-            std::uint8_t in = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (touchBit(((out >> bit) & 1) != 0)) in |= static_cast<std::uint8_t>(1u << bit);
-            }
-            return in;
-        }
+        case State::Search:
+            return touchByteAsSlots(out, [this](bool bit) { return touchBit(bit); });
         case State::Function:
             return functionByte(out);
     }

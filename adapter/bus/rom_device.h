@@ -18,6 +18,17 @@
 
 namespace kv517::bus {
 
+// A byte touched as eight time slots, least significant bit first, as a
+// search passes bytes: the bits the line gave back.
+template <typename TouchBit>
+std::uint8_t touchByteAsSlots(std::uint8_t out, TouchBit touchBit) {
+    std::uint8_t in = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (touchBit(((out >> bit) & 1) != 0)) in |= static_cast<std::uint8_t>(1u << bit);
+    }
+    return in;
+}
+
 class RomDevice : public Device {
   public:
     explicit RomDevice(const RomCode& rom) : rom_(rom) {}
