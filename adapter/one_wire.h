@@ -13,6 +13,12 @@ namespace kv517 {
 // serial number least significant byte first, CRC-8 of the seven before.
 using RomCode = std::array<std::uint8_t, 8>;
 
+// Bit i (0..63) of a ROM code in the order a search meets them: the family
+// code's least significant bit first.
+constexpr bool romBit(const RomCode& rom, std::size_t i) {
+    return ((rom[i / 8] >> (i % 8)) & 1) != 0;
+}
+
 inline constexpr std::uint8_t kFamilyDs18s20 = 0x10;  // DS18S20 and DS1820: half degrees
 inline constexpr std::uint8_t kFamilyDs18b20 = 0x28;  // DS18B20: sixteenths of a degree
 

@@ -3,8 +3,6 @@
 namespace kv517::adapter {
 namespace {
 
-bool romBit(const RomCode& rom, int i) { return ((rom[i / 8] >> (i % 8)) & 1) != 0; }
-
 void setRomBit(RomCode& rom, int i, bool value) {
     const auto mask = static_cast<std::uint8_t>(1u << (i % 8));
     rom[i / 8] = static_cast<std::uint8_t>(value ? rom[i / 8] | mask : rom[i / 8] & ~mask);

@@ -56,7 +56,7 @@ std::uint8_t RomDevice::touchByte(std::uint8_t out) {
 
 bool RomDevice::touchBit(bool out) {
     if (state_ != State::Search) return true;
-    const bool bit = romBit(index_);
+    const bool bit = kv517::romBit(rom_, index_);
     switch (slot_) {
         case SearchSlot::Bit:
             slot_ = SearchSlot::Complement;

@@ -53,8 +53,6 @@ class RomDevice : public Device {
     // The three slots of one search triplet.
     enum class SearchSlot { Bit, Complement, Direction };
 
-    bool romBit(std::size_t i) const { return ((rom_[i / 8] >> (i % 8)) & 1) != 0; }
-
     RomCode rom_;
     State state_ = State::Idle;  // silent until the first reset
     std::size_t index_ = 0;      // byte position within Match ROM / Read ROM, bit within Search ROM
