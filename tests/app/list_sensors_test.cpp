@@ -19,6 +19,7 @@
 
 #include "adapter/bus/demo_population.h"
 #include "adapter/bus/rom_device.h"
+#include "adapter/port_session.h"
 #include "adapter/sim/sim_control.h"
 #include "app/command_line.h"
 #include "ds2480/emulated_adapter.h"
@@ -116,11 +117,15 @@ Outcome listSensors(const std::string& settingsPath) {
     return run;
 }
 
-std::string settingsFor(const std::string& type, const std::string& port,
-                        const std::string& device = "") {
-    std::string text = "[adapter]\r\ntype=" + type + "\r\nport=" + port + "\r\n";
-    if (!device.empty()) text += "device=" + device + "\r\n";
+// A settings file with `adapterLines` in its adapter section.
+std::string settingsFile(const std::vector<std::string>& adapterLines) {
+    std::string text = "[adapter]\r\n";
+    for (const std::string& line : adapterLines) text += line + "\r\n";
     return text + "[chips]\r\n0=xx\r\n";
+}
+
+std::string settingsFor(const std::string& type, const std::string& port) {
+    return settingsFile({"type=" + type, "port=" + port});
 }
 
 class ListSensors : public ::testing::Test {
@@ -128,6 +133,14 @@ class ListSensors : public ::testing::Test {
     Outcome listWith(const std::string& settings) {
         writeBytes(path, settings);
         return listSensors(path);
+    }
+
+    // `backend` holds its two sensors at their worked readings.
+    void expectBothSensorsListed(const test::TwoSensorAdapter& backend) {
+        const Outcome run = listWith(settingsFile(backend.settingsLines()));
+        EXPECT_EQ(run.status, app::kExitListed) << run.err;
+        EXPECT_EQ(run.out, settings::chipIdFromRom(backend.s20Rom) + " DS18S20 25.00 C\n" +
+                               settings::chipIdFromRom(backend.b20Rom) + " DS18B20 25.06 C\n");
     }
 
     sim::ScopedSimulation simulation;
@@ -206,21 +219,14 @@ TEST_F(ListSensors, ExitStatusAndCauseForEachKindOfTrouble) {
 
 TEST_F(ListSensors, EmulatedAdapterNamedByItsDeviceListsBothSensors) {
     EmulatedAdapter emulated;
-    adapter::setPortDevice(EmulatedAdapter::kType, "");  // the settings must name it
-    const Outcome run = listWith(settingsFor("5", "0", emulated.server.slavePath()));
-    EXPECT_EQ(run.status, app::kExitListed) << run.err;
-    EXPECT_EQ(run.out, settings::chipIdFromRom(emulated.s20Rom) + " DS18S20 25.00 C\n" +
-                           settings::chipIdFromRom(emulated.b20Rom) + " DS18B20 25.06 C\n");
+    // Only the settings file names the device.
+    const adapter::ScopedPortDevice unnamed(EmulatedAdapter::kType, "");
+    expectBothSensorsListed(emulated);
 }
 
 TEST_F(ListSensors, KernelBusMasterListsBothSensors) {
-    test::KernelBus k;
-    k.setRaw(true, 0x01, 0x91);
-    k.setRaw(false, 0x00, 0x32);
-    const Outcome run = listWith(settingsFor("7", "1"));
-    EXPECT_EQ(run.status, app::kExitListed) << run.err;
-    EXPECT_EQ(run.out, settings::chipIdFromRom(k.s20Rom) + " DS18S20 25.00 C\n" +
-                           settings::chipIdFromRom(k.b20Rom) + " DS18B20 25.06 C\n");
+    const test::KernelBus k;
+    expectBothSensorsListed(k);
 }
 
 // The program itself, with no display and no platform named: any start of
@@ -276,7 +282,7 @@ TEST(ListSensorsProgram, RunsWithoutADisplayThroughTheEmulatedAdapter) {
     });
     server.start();
     const std::string settings = dir.file("kv517ini.txt");
-    writeBytes(settings, settingsFor("5", "0", server.slavePath()));
+    writeBytes(settings, settingsFile({"type=5", "port=0", "device=" + server.slavePath()}));
 
     const Outcome listed = runProgram({"--list-sensors", "--settings", settings}, dir.path());
     EXPECT_EQ(listed.status, app::kExitListed) << listed.err;
