@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -111,41 +110,18 @@ TEST_F(ReportFileTest, CannotCreate) {
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST_F(ReportFileTest, ShortWriteLeavesTheOldPage) {
+// Every way a write can fail is the file layer's to show; here, that a
+// failed one reaches the user as the stream error and leaves the old page.
+TEST_F(ReportFileTest, FailedWriteIsAStreamErrorAndLeavesTheOldPage) {
     const fs::path report = dir / "report.html";
     writeBytes(report, oldPage);
-    const std::size_t total = reportBytes(lines).size();
-    for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{100}, total - 1}) {
-        SCOPED_TRACE("disk full after " + std::to_string(limit) + " bytes");
-        EXPECT_THAT(
-            [&] {
-                saveReport(lines, report.string(), {true, fullDiskAfter(limit)});
-            },
-            testing::ThrowsMessage<std::runtime_error>(testing::StrEq("Stream write error")));
-        EXPECT_EQ(readBytes(report), oldPage);
-        EXPECT_EQ(listing(dir), std::set<std::string>{"report.html"});
-    }
-}
-
-TEST_F(ReportFileTest, WriteWithoutProgressFailsInsteadOfLooping) {
-    const fs::path report = dir / "report.html";
-    const WriteFunction stuck = [](int, const void*, std::size_t) -> ssize_t { return 0; };
-    EXPECT_THROW(saveReport(lines, report.string(), {true, stuck}), std::runtime_error);
-    EXPECT_TRUE(listing(dir).empty());
-}
-
-TEST_F(ReportFileTest, InterruptedAndPartialWritesAreResumed) {
-    const fs::path report = dir / "report.html";
-    int calls = 0;
-    const WriteFunction jerky = [&](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (++calls % 2 == 1) {
-            errno = EINTR;
-            return -1;
-        }
-        return ::write(fd, data, std::min<std::size_t>(size, 7));
-    };
-    saveReport(lines, report.string(), {false, jerky});
-    EXPECT_EQ(readBytes(report), reportBytes(lines));
+    EXPECT_THAT(
+        [&] {
+            saveReport(lines, report.string(), {true, fullDiskAfter(100)});
+        },
+        testing::ThrowsMessage<std::runtime_error>(testing::StrEq("Stream write error")));
+    EXPECT_EQ(readBytes(report), oldPage);
+    EXPECT_EQ(listing(dir), std::set<std::string>{"report.html"});
 }
 
 // Runs a save as an ordinary user: as root, in a child that gives root up.
