@@ -27,7 +27,10 @@ const RomCode kS20 = kv517::ds2480emu::defaultS20Rom();
 
 class Ds2480Search : public ::testing::Test {
   protected:
-    Ds2480Search() {
+    Ds2480Search() { reopen(); }
+
+    // A new session on a fresh line to the same bus.
+    void reopen() {
         auto owned = std::make_unique<LoopbackTransport>(bus);
         line = owned.get();
         session = std::make_unique<Ds2480Session>(std::move(owned), "/dev/test",
@@ -135,10 +138,7 @@ TEST_F(Ds2480Search, TroubleOnTheLineGivesItsResult) {
         SCOPED_TRACE(c.name);
         bus.detachAll();
         bus.attach(std::make_shared<kv517::bus::Ds18b20>(kB20));
-        auto owned = std::make_unique<LoopbackTransport>(bus);
-        line = owned.get();
-        session = std::make_unique<Ds2480Session>(std::move(owned), "/dev/test",
-                                                  std::chrono::milliseconds(50), &traffic);
+        reopen();
         ASSERT_EQ(session->setup(), r::kOk);
         c.trouble(*line);
         EXPECT_EQ(session->search(found), c.expected);
