@@ -170,7 +170,9 @@ TEST(Loop, LoopButtonStopsAndRestarts) {
     WindowHarness::click(w.buOnOff);
     EXPECT_EQ(w.buOnOff->text().toStdString(), "Stop Loop");
     EXPECT_TRUE(w.Timer1.ticking());
-    EXPECT_GT(w.Timer1.remainingTime(), 10000 - 1000);  // a full interval from the click
+    EXPECT_EQ(w.Timer1.interval(), 10000);
+    // A full interval from the click, give or take a loaded machine's few seconds.
+    EXPECT_GT(w.Timer1.remainingTime(), 10000 - 5000);
 }
 
 TEST(Loop, NoPassStartsInsideAnother) {

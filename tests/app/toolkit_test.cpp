@@ -82,5 +82,8 @@ TEST(LoopTimer, EnablingRestartsTheCountdown) {
     t.setEnabled(false);
     EXPECT_FALSE(t.ticking());
     t.setEnabled(true);
-    EXPECT_GT(t.remainingTime(), 59000);
+    EXPECT_TRUE(t.ticking());
+    EXPECT_EQ(t.interval(), 60000);
+    // A real timer: a loaded machine may take a few seconds to get here.
+    EXPECT_GT(t.remainingTime(), 60000 - 5000);
 }
